@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QtDebug>
+
+#include <exception>
+
+// Runs a task that nobody awaits. An exception escaping such a task would otherwise be stored
+// and never seen, so it is caught here and reported.
+template<typename T>
+void startDetached(QCoro::Task<T> task, const char *what)
+{
+    [](QCoro::Task<T> running, const char *label) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception &error) {
+            qWarning().noquote() << label << "failed:" << QString::fromUtf8(error.what());
+        } catch (...) {
+            qWarning().noquote() << label << "failed";
+        }
+    }(std::move(task), what);
+}

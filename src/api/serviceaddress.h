@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QUrl>
+
+// Where the hosted service lives. The origin is a constant of the build; for the demo service
+// and for tests the environment variable TEZO_CRM_SERVICE_URL may replace it, but only with an
+// https address or a loopback one, so a stray variable cannot send the token anywhere else.
+namespace ServiceAddress {
+
+inline constexpr auto ApiPath = "/netcat/modules/api/public";
+
+// The origin to use for the given override (empty: none). Prints a warning on stderr and keeps
+// the built-in origin when the override is not acceptable.
+[[nodiscard]] QUrl originFor(const QString &overrideUrl);
+
+// "https://" + host, or the accepted override from the environment.
+[[nodiscard]] QUrl origin();
+
+// The origin followed by the API path.
+[[nodiscard]] QUrl baseUrl();
+
+// A page of the service's web site, e.g. "/policy/".
+[[nodiscard]] QUrl websiteUrl(const QString &path);
+
+} // namespace ServiceAddress

@@ -1,0 +1,353 @@
+#include "tezoapi.h"
+
+#include "diagnosticlog.h"
+#include "securestore.h"
+
+#include <QCoroNetworkReply>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString Unreachable = QStringLiteral("Нет соединения с TEZO CRM");
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+QByteArray formEncode(const QString &text)
+{
+    return QUrl::toPercentEncoding(text).replace("%20", "+");
+}
+
+QString encodeQuery(const QueryItems &items)
+{
+    QByteArray query;
+    for (const auto &[name, value] : items) {
+        if (value.isEmpty()) {
+            continue;
+        }
+        if (!query.isEmpty()) {
+            query += '&';
+        }
+        query += formEncode(name) + '=' + formEncode(value);
+    }
+    return QString::fromLatin1(query);
+}
+
+// Errors that come with a complete HTTP answer (4xx and 5xx); everything else means no usable
+// answer arrived.
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::NoError
+        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+enum class Charset { Utf8, Latin1, Ascii };
+
+Charset charsetOf(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mime = parts.value(0).trimmed().toLower();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray parameter = parts.at(i).trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset") {
+            continue;
+        }
+        QByteArray name = parameter.mid(equals + 1).trimmed().toLower();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) {
+            name = name.mid(1, name.size() - 2);
+        }
+        if (name == "utf-8" || name == "utf8") {
+            return Charset::Utf8;
+        }
+        static const QList<QByteArray> asciiAliases = {
+            "us-ascii", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso-ir-6", "iso_646.irv:1991",
+            "iso646-us", "us", "ibm367", "cp367", "csascii"};
+        if (asciiAliases.contains(name)) {
+            return Charset::Ascii;
+        }
+        // ISO-8859-1 and its aliases, and every charset we do not know, read as Latin-1.
+        return Charset::Latin1;
+    }
+    return mime == "application/json" ? Charset::Utf8 : Charset::Latin1;
+}
+
+std::optional<QString> decodeBody(const QByteArray &body, Charset charset)
+{
+    switch (charset) {
+    case Charset::Utf8: {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(body);
+        if (decoder.hasError()) {
+            return std::nullopt;
+        }
+        return text;
+    }
+    case Charset::Ascii:
+        for (const char byte : body) {
+            if (static_cast<unsigned char>(byte) > 0x7F) {
+                return std::nullopt;
+            }
+        }
+        return QString::fromLatin1(body);
+    case Charset::Latin1:
+        return QString::fromLatin1(body);
+    }
+    return std::nullopt;
+}
+
+// The decoded answer, or none when the text is not JSON. A valid array or scalar becomes an
+// empty map.
+std::optional<QVariantMap> decodeJson(const QString &text)
+{
+    if (text.isEmpty()) {
+        return QVariantMap{};
+    }
+    const QByteArray utf8 = text.toUtf8();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError) {
+        return document.isObject() ? document.object().toVariantMap() : QVariantMap{};
+    }
+    // QJsonDocument holds only objects and arrays; a lone scalar is still valid JSON.
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &error);
+    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1) {
+        return QVariantMap{};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TezoApi::TezoApi(QUrl baseUrl, SecureStore *storage, QObject *parent)
+    : QObject(parent)
+    , m_baseUrl(std::move(baseUrl))
+    , m_storage(storage)
+{
+    Q_ASSERT(m_storage);
+}
+
+QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestOptions options)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+
+    QUrl url(m_baseUrl.toString() + path);
+    if (options.query) {
+        const QString query = encodeQuery(*options.query);
+        if (!query.isEmpty()) {
+            url.setQuery(query, QUrl::StrictMode);
+        }
+    }
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setRawHeader("Accept", "application/json");
+    if (options.body) {
+        networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    }
+    if (options.authenticated) {
+        const std::optional<QString> token = co_await m_storage->read(TokenKey);
+        if (!token || token->isEmpty()) {
+            throw ApiException(QStringLiteral("Требуется авторизация"), 401);
+        }
+        networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    }
+
+    const QByteArray payload = options.body ? Json::serialize(*options.body) : QByteArray("{}");
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+    if (method == QLatin1String("GET")) {
+        reply.reset(m_network.get(networkRequest));
+    } else if (method == QLatin1String("POST") || method == QLatin1String("PATCH")) {
+        if (!options.body) {
+            networkRequest.setRawHeader("Content-Type", "text/plain; charset=utf-8");
+        }
+        reply.reset(method == QLatin1String("POST")
+                        ? m_network.post(networkRequest, payload)
+                        : m_network.sendCustomRequest(networkRequest, "PATCH", payload));
+    } else if (method == QLatin1String("DELETE")) {
+        reply.reset(m_network.deleteResource(networkRequest));
+    } else {
+        throw ApiException(QStringLiteral("Неподдерживаемый метод ") + method);
+    }
+
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QNetworkReply *rawReply = reply.get();
+    QObject::connect(&deadline, &QTimer::timeout, rawReply, [&timedOut, rawReply] {
+        timedOut = true;
+        rawReply->abort();
+    });
+    deadline.start(m_timeout);
+    co_await qCoro(rawReply).waitForFinished();
+    deadline.stop();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut || !statusAttribute.isValid() || !isHttpStatusError(reply->error())) {
+        record(method, path, stopwatch, std::nullopt, QStringLiteral("network-error"));
+        throw ApiException(Unreachable);
+    }
+    const int status = statusAttribute.toInt();
+
+    const std::optional<QString> text = decodeBody(reply->readAll(), charsetOf(reply->rawHeader("Content-Type")));
+    const std::optional<QVariantMap> decoded = text ? decodeJson(*text) : std::nullopt;
+    if (!decoded) {
+        record(method, path, stopwatch, status, QStringLiteral("invalid-json"));
+        throw ApiException(QStringLiteral("Некорректный ответ сервера"), status);
+    }
+
+    if (status >= 200 && status <= 299) {
+        record(method, path, stopwatch, status, QStringLiteral("ok"));
+        co_return *decoded;
+    }
+    if (status == 401) {
+        co_await logout();
+    }
+    record(method, path, stopwatch, status, QStringLiteral("http-error"));
+    const QVariant message = decoded->value(QStringLiteral("message"));
+    if (message.isValid() && !message.isNull()) {
+        throw ApiException(Json::textForm(message), status);
+    }
+    throw ApiException(QStringLiteral("Ошибка сервера (%1)").arg(status), status);
+}
+
+void TezoApi::record(const QString &method, const QString &path, const QElapsedTimer &stopwatch,
+                     std::optional<int> statusCode, const QString &result)
+{
+    DiagnosticLog::instance().add(DiagnosticEvent{
+        .time = QDateTime::currentDateTime(),
+        .method = method,
+        .path = path,
+        .durationMs = stopwatch.elapsed(),
+        .statusCode = statusCode,
+        .result = result,
+    });
+}
+
+QString TezoApi::normalizeEmail(const QString &email)
+{
+    static const QRegularExpression invisible(QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]"));
+    QString cleaned = email;
+    cleaned.remove(invisible);
+    return cleaned.trimmed().toLower();
+}
+
+QCoro::Task<bool> TezoApi::hasSession()
+{
+    const std::optional<QString> token = co_await m_storage->read(TokenKey);
+    const std::optional<QString> storedId = co_await m_storage->read(UserIdKey);
+    m_userId = Json::wholeNumber(storedId.value_or(QString()));
+    co_return token && !token->isEmpty() && m_userId.has_value();
+}
+
+QCoro::Task<QVariantMap> TezoApi::login(QString email, QString password)
+{
+    RequestOptions options;
+    options.authenticated = false;
+    options.body = JsonFields{{QStringLiteral("email"), normalizeEmail(email)},
+                              {QStringLiteral("password"), password}};
+    const QVariantMap answer = co_await request(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"),
+                                                std::move(options));
+    co_return co_await storeSession(answer);
+}
+
+QCoro::Task<QVariantMap> TezoApi::registerAccount(RegistrationForm form)
+{
+    RequestOptions options;
+    options.authenticated = false;
+    options.body = JsonFields{{QStringLiteral("email"), normalizeEmail(form.email)},
+                              {QStringLiteral("password"), form.password},
+                              {QStringLiteral("password_confirmation"), form.passwordConfirmation},
+                              {QStringLiteral("phone"), form.phone.trimmed()},
+                              {QStringLiteral("city"), form.city.trimmed()},
+                              {QStringLiteral("address"), form.address.trimmed()},
+                              {QStringLiteral("accepted_terms"), form.acceptedTerms},
+                              {QStringLiteral("website"), QString()}};
+    const QVariantMap answer = co_await request(QStringLiteral("POST"), QStringLiteral("/v1/auth/register"),
+                                                std::move(options));
+    co_return co_await storeSession(answer);
+}
+
+QCoro::Task<QVariantMap> TezoApi::storeSession(QVariantMap answer)
+{
+    const QVariant token = answer.value(QStringLiteral("token"));
+    if (token.typeId() != QMetaType::QString || token.toString().isEmpty()) {
+        throw ApiException(QStringLiteral("Сервер не вернул токен авторизации"));
+    }
+    co_await m_storage->write(TokenKey, token.toString());
+    QVariantMap user = Json::asMap(answer.value(QStringLiteral("user")));
+    co_await adoptUserId(user);
+    co_return user;
+}
+
+// Sets userId from the record's "id" (0 when missing) and, when it is a whole number, stores
+// it with the record as the offline profile.
+QCoro::Task<std::optional<qint64>> TezoApi::adoptUserId(QVariantMap user)
+{
+    const QVariant id = user.value(QStringLiteral("id"));
+    m_userId = Json::wholeNumber(id.isValid() && !id.isNull() ? id : QVariant(0));
+    if (m_userId) {
+        co_await m_storage->write(UserIdKey, QString::number(*m_userId));
+        co_await writeCache(QStringLiteral("profile"), QJsonValue::fromVariant(user));
+    }
+    co_return m_userId;
+}
+
+QCoro::Task<QVariantMap> TezoApi::profile()
+{
+    std::optional<ApiException> failure;
+    QVariantMap record;
+    try {
+        const QVariantMap answer = co_await request(QStringLiteral("GET"), QStringLiteral("/v1/profile"));
+        record = Json::asMap(answer.value(QStringLiteral("data")));
+    } catch (const ApiException &error) {
+        failure = error;
+    }
+    if (!failure) {
+        co_await adoptUserId(record);
+        co_return record;
+    }
+    if (!failure->statusCode()) {
+        if (std::optional<QVariantMap> saved = co_await readCacheMap(QStringLiteral("profile"))) {
+            saved->insert(QStringLiteral("_offline"), true);
+            co_return *saved;
+        }
+    }
+    throw *failure;
+}
+
+QCoro::Task<> TezoApi::logout()
+{
+    m_userId.reset();
+    // Both removals run at once; the first failure, if any, is passed on after both ended.
+    auto removeToken = m_storage->remove(TokenKey);
+    auto removeUserId = m_storage->remove(UserIdKey);
+    std::exception_ptr failure;
+    try {
+        co_await removeToken;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await removeUserId;
+    } catch (...) {
+        if (!failure) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import TezoCrm.Ui
+import TezoCrm.App
+
+ApplicationWindow {
+    id: window
+
+    required property TezoCrmApp app
+
+    width: 1280
+    height: 820
+    minimumWidth: 420
+    minimumHeight: 560
+    visible: true
+    title: "TEZO CRM"
+    color: Theme.background
+    font.family: Theme.fontFamily
+
+    Material.theme: Material.Light
+    Material.primary: Theme.brand
+    Material.accent: Theme.brand
+    Material.background: Theme.background
+    Material.foreground: Theme.textColor
+
+    Loader {
+        id: content
+        objectName: "content"
+        anchors.fill: parent
+        sourceComponent: {
+            switch (window.app.content) {
+            case TezoCrmApp.Login: return loginComponent;
+            case TezoCrmApp.Home: return homeComponent;
+            case TezoCrmApp.StorageUnavailable: return storageComponent;
+            default: return progressComponent;
+            }
+        }
+    }
+
+    Component {
+        id: progressComponent
+        ProgressPage { objectName: "progressPage" }
+    }
+    Component {
+        id: loginComponent
+        LoginScreen {
+            objectName: "loginScreen"
+            session: window.app.session
+        }
+    }
+    Component {
+        id: homeComponent
+        SignedInPage {
+            objectName: "signedInPage"
+            session: window.app.session
+        }
+    }
+    Component {
+        id: storageComponent
+        MessagePage {
+            objectName: "storageUnavailablePage"
+            title: "Защищённое хранилище недоступно"
+            text: "TEZO CRM хранит данные входа только в защищённом хранилище системы и не может продолжить без него.\n"
+                  + window.app.storageError
+            actionText: "Повторить"
+            onAction: window.app.retry()
+        }
+    }
+}

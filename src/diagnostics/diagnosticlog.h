@@ -1,0 +1,21 @@
+#pragma once
+
+#include "diagnosticevent.h"
+
+#include <QList>
+
+// The in-memory log of the last requests of this process, oldest first. Nothing is persisted.
+class DiagnosticLog
+{
+public:
+    static constexpr qsizetype MaxEvents = 100;
+
+    static DiagnosticLog &instance();
+
+    void add(DiagnosticEvent event);
+    void clear() { m_events.clear(); }
+    [[nodiscard]] const QList<DiagnosticEvent> &events() const { return m_events; }
+
+private:
+    QList<DiagnosticEvent> m_events;
+};
