@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QHttpServerResponder>
+#include <QList>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <memory>
+#include <vector>
+
+// A scripted stand-in for the hosted service on 127.0.0.1 with a free port. Each method and
+// path gets a canned answer (any status, Content-Type and raw body), or no answer at all, or a
+// cut connection; every request received is kept for the test to inspect.
+class FakeService : public QAbstractHttpServer
+{
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "application/json";
+        QByteArray body{};
+        enum class Mode { Answer, Never, Cut, Raw } mode = Mode::Answer;
+    };
+
+    struct Received {
+        QString method;
+        QString path; // below the API base path
+        QString query; // the raw, still encoded query
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    explicit FakeService(QObject *parent = nullptr);
+
+    // The API base address to give the client: http://127.0.0.1:<port>/netcat/modules/api/public
+    [[nodiscard]] QUrl baseUrl() const;
+
+    void on(const QString &method, const QString &path, Reply reply);
+    void onJson(const QString &method, const QString &path, int status, const QByteArray &json);
+    void neverAnswer(const QString &method, const QString &path);
+    // Writes these bytes as the whole answer, then closes the connection.
+    void rawAnswer(const QString &method, const QString &path, const QByteArray &bytes);
+
+    [[nodiscard]] const QList<Received> &requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    quint16 m_port = 0;
+    QHash<QString, Reply> m_replies; // "METHOD path"
+    QList<Received> m_requests;
+    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+// A user as the API shows it (never includes credentials).
+struct UserRecord
+{
+    qint64 id = 0;
+    QString name;
+    QString email;
+    QString phone;
+    QString city;
+    QString address;
+
+    QJsonObject toJson() const;
+};
+
+struct RegistrationForm
+{
+    QString email;
+    QString password;
+    QString passwordConfirmation;
+    QString phone;
+    QString city;
+    QString address;
+    bool acceptedTerms = false;
+};
+
+struct DemoAccount
+{
+    QString email;
+    QString password;
+    QString name;
+    QString phone;
+    QString city;
+    QString address;
+};
+
+// User accounts and their sessions.
+class Accounts
+{
+public:
+    enum class Status {
+        Ok,
+        InvalidCredentials,
+        InvalidEmail,
+        PasswordTooShort,
+        PasswordMismatch,
+        PhoneMissing,
+        TermsNotAccepted,
+        EmailTaken,
+        StorageError,
+    };
+
+    struct Session
+    {
+        Status status = Status::StorageError;
+        QString token; // plain token, only ever returned to the client
+        UserRecord user;
+    };
+
+    static constexpr int kMinPasswordLength = 8;
+
+    explicit Accounts(Database &database);
+
+    // Trimmed and lower-cased; the form in which e-mails are stored and compared.
+    static QString normalizeEmail(const QString &email);
+    // Something@domain.tld: exactly one '@', text on both sides, a dot inside
+    // the domain, no whitespace.
+    static bool isPlausibleEmail(const QString &normalizedEmail);
+
+    // Creates the demo account unless an account with its e-mail exists.
+    // Returns false only on a storage failure.
+    bool ensureDemoAccount(const DemoAccount &account, QString *errorMessage = nullptr);
+
+    Session login(const QString &email, const QString &password);
+    Session registerUser(const RegistrationForm &form);
+
+    // The user owning the session token, if the token is known.
+    std::optional<UserRecord> userForToken(const QString &token);
+
+private:
+    std::optional<UserRecord> findUserById(qint64 id);
+    bool emailExists(const QString &normalizedEmail, bool *exists);
+    std::optional<qint64> insertUser(const UserRecord &user, const QString &password);
+    std::optional<QString> createSession(qint64 userId);
+
+    Database &m_database;
+};

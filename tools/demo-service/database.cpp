@@ -1,0 +1,193 @@
+#include "database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUuid>
+
+namespace {
+
+// Each entry moves the schema one version forward. Entries are never edited
+// once released; new tables and columns go into a new entry at the end.
+struct Migration
+{
+    QStringList statements;
+};
+
+QList<Migration> migrations()
+{
+    return {
+        Migration{ {
+                QStringLiteral("CREATE TABLE users ("
+                               " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                               " email TEXT NOT NULL UNIQUE,"
+                               " name TEXT NOT NULL DEFAULT '',"
+                               " phone TEXT NOT NULL DEFAULT '',"
+                               " city TEXT NOT NULL DEFAULT '',"
+                               " address TEXT NOT NULL DEFAULT '',"
+                               " password_salt TEXT NOT NULL,"
+                               " password_digest TEXT NOT NULL,"
+                               " password_iterations INTEGER NOT NULL,"
+                               " created_at TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE sessions ("
+                               " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                               " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                               " token_digest TEXT NOT NULL UNIQUE,"
+                               " created_at TEXT NOT NULL)"),
+                QStringLiteral("CREATE INDEX sessions_user_id ON sessions(user_id)"),
+        } },
+    };
+}
+
+bool exec(QSqlQuery &query, const QString &statement, QString *errorMessage)
+{
+    if (query.exec(statement))
+        return true;
+    if (errorMessage)
+        *errorMessage = query.lastError().text();
+    return false;
+}
+
+} // namespace
+
+Database::Database()
+    : m_connectionName(QStringLiteral("demoservice-%1")
+                               .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::open(const QString &filePath, QString *errorMessage)
+{
+    close();
+
+    const QFileInfo info(filePath);
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("не удалось создать каталог %1").arg(info.absolutePath());
+        return false;
+    }
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(info.absoluteFilePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            if (errorMessage)
+                *errorMessage = db.lastError().text();
+        } else {
+            m_filePath = info.absoluteFilePath();
+        }
+    }
+    if (m_filePath.isEmpty()) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+        return false;
+    }
+
+    QSqlQuery pragma(connection());
+    if (!exec(pragma, QStringLiteral("PRAGMA foreign_keys = ON"), errorMessage)
+        || !migrate(errorMessage)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_filePath.clear();
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && connection().isOpen();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+int Database::schemaVersion() const
+{
+    QSqlQuery query(connection());
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+bool Database::migrate(QString *errorMessage)
+{
+    const QList<Migration> steps = migrations();
+    const int current = schemaVersion();
+    if (current < 0) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("не удалось прочитать версию схемы");
+        return false;
+    }
+    if (current > steps.size()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("база данных создана более новой версией сервиса (схема %1)")
+                                    .arg(current);
+        return false;
+    }
+
+    for (int version = current; version < steps.size(); ++version) {
+        Transaction transaction(connection());
+        if (!transaction.isActive()) {
+            if (errorMessage)
+                *errorMessage = connection().lastError().text();
+            return false;
+        }
+        QSqlQuery query(connection());
+        for (const QString &statement : steps.at(version).statements) {
+            if (!exec(query, statement, errorMessage))
+                return false;
+        }
+        // PRAGMA does not accept bound parameters; the value is our own integer.
+        if (!exec(query, QStringLiteral("PRAGMA user_version = %1").arg(version + 1), errorMessage))
+            return false;
+        if (!transaction.commit()) {
+            if (errorMessage)
+                *errorMessage = connection().lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    m_active = m_db.transaction();
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        m_db.rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_db.commit())
+        return true;
+    m_db.rollback();
+    return false;
+}

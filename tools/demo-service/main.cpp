@@ -1,0 +1,48 @@
+#include "demoserver.h"
+#include "serviceconfig.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tezo-demo-service"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QString error;
+    const std::optional<ServiceConfig> config =
+            ServiceConfig::fromEnvironment(QProcessEnvironment::systemEnvironment(), &error);
+    if (!config) {
+        err << error << Qt::endl;
+        return 1;
+    }
+
+    DemoServer server;
+    if (!server.open(*config, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+
+    const quint16 port = server.listen(config->port);
+    if (port == 0) {
+        err << QStringLiteral("Не удалось открыть порт %1 на 127.0.0.1 (занят?)").arg(config->port)
+            << Qt::endl;
+        return 1;
+    }
+
+    const QString password = config->demoPasswordFromEnvironment
+            ? QStringLiteral("<пароль из TEZO_DEMO_PASSWORD>")
+            : config->demoAccount.password;
+    out << QStringLiteral("listening on 127.0.0.1:%1").arg(port) << Qt::endl
+        << QStringLiteral("API: http://127.0.0.1:%1%2").arg(port).arg(DemoServer::basePath())
+        << Qt::endl
+        << QStringLiteral("База данных: %1").arg(server.database().filePath()) << Qt::endl
+        << QStringLiteral("Демо-аккаунт: %1 / %2").arg(config->demoAccount.email, password)
+        << Qt::endl;
+
+    return app.exec();
+}

@@ -1,0 +1,78 @@
+#include "serviceconfig.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+std::optional<ServiceConfig> ServiceConfig::fromEnvironment(const QProcessEnvironment &environment,
+                                                            QString *errorMessage)
+{
+    ServiceConfig config;
+    config.demoAccount = defaultDemoAccount();
+
+    const QString port = environment.value(QStringLiteral("TEZO_DEMO_PORT")).trimmed();
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const uint value = port.toUInt(&ok);
+        if (!ok || value > 65535) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("Некорректный порт в TEZO_DEMO_PORT: %1").arg(port);
+            return std::nullopt;
+        }
+        config.port = static_cast<quint16>(value);
+    }
+
+    const QString database = environment.value(QStringLiteral("TEZO_DEMO_DB")).trimmed();
+    config.databasePath = database.isEmpty() ? defaultDatabasePath() : database;
+    if (config.databasePath.isEmpty()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("Не удалось определить каталог для базы данных; "
+                                           "задайте TEZO_DEMO_DB");
+        return std::nullopt;
+    }
+
+    const QString email = environment.value(QStringLiteral("TEZO_DEMO_EMAIL")).trimmed();
+    if (!email.isEmpty()) {
+        const QString normalized = Accounts::normalizeEmail(email);
+        if (!Accounts::isPlausibleEmail(normalized)) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("Некорректный email в TEZO_DEMO_EMAIL");
+            return std::nullopt;
+        }
+        config.demoAccount.email = normalized;
+    }
+
+    const QString password = environment.value(QStringLiteral("TEZO_DEMO_PASSWORD"));
+    if (!password.isEmpty()) {
+        if (password.size() < Accounts::kMinPasswordLength) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("Пароль в TEZO_DEMO_PASSWORD должен содержать "
+                                               "минимум %1 символов")
+                                        .arg(Accounts::kMinPasswordLength);
+            return std::nullopt;
+        }
+        config.demoAccount.password = password;
+        config.demoPasswordFromEnvironment = true;
+    }
+
+    return config;
+}
+
+QString ServiceConfig::defaultDatabasePath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        return {};
+    return QDir(dir).filePath(QStringLiteral("demo.sqlite"));
+}
+
+DemoAccount ServiceConfig::defaultDemoAccount()
+{
+    DemoAccount account;
+    account.email = QStringLiteral("demo@tezo.local");
+    account.password = QStringLiteral("demo12345");
+    account.name = QStringLiteral("Анна Сергеевна Петрова");
+    account.phone = QStringLiteral("+7 912 345-67-89");
+    account.city = QStringLiteral("Екатеринбург");
+    account.address = QStringLiteral("ул. Малышева, 51, офис 204");
+    return account;
+}
