@@ -14,7 +14,9 @@ ApplicationWindow {
     minimumWidth: 420
     minimumHeight: 560
     visible: true
-    title: "TEZO CRM"
+    // Who is signed in shows in the title bar and the task switcher.
+    title: app.session.signedIn && String(app.session.profile["name"] ?? "").length > 0
+           ? "TEZO CRM — " + app.session.profile["name"] : "TEZO CRM"
     color: Theme.background
     font.family: Theme.fontFamily
 

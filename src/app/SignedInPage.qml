@@ -41,7 +41,8 @@ Rectangle {
             objectName: "signOutButton"
             Layout.alignment: Qt.AlignHCenter
             text: "Выйти"
-            icon.name: "logout"
+            font.capitalization: Font.MixedCase
+            flat: true
             Accessible.name: text
             onClicked: page.session.signOut()
         }

@@ -1,6 +1,7 @@
 #include "sessioncontroller.h"
 
 #include "detached.h"
+#include "securestoreerror.h"
 
 #include <QPointer>
 
@@ -53,6 +54,9 @@ QCoro::Task<bool> SessionController::attempt(Attempt start)
     try {
         user = co_await start();
     } catch (const ApiException &failure) {
+        error = failure.message();
+    } catch (const SecureStoreError &failure) {
+        // Saying "no connection" here would send the user after the wrong fault.
         error = failure.message();
     } catch (...) {
         error = QStringLiteral("Не удалось подключиться к TEZO CRM");
