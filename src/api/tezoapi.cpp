@@ -44,13 +44,12 @@ QString encodeQuery(const QueryItems &items)
     return QString::fromLatin1(query);
 }
 
-// Errors that come with a complete HTTP answer (4xx and 5xx); everything else means no usable
-// answer arrived.
-bool isHttpStatusError(QNetworkReply::NetworkError error)
+// Failures of the connection itself (refused, closed, time-out, TLS, …): no complete answer
+// arrived, whatever status line may have come before. Errors of other groups carry an HTTP
+// answer (400 is reported as a protocol error, 407 as a proxy one) and are read like any other.
+bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
 }
 
 enum class Charset { Utf8, Latin1, Ascii };
@@ -195,7 +194,7 @@ QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestO
     deadline.stop();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut || !statusAttribute.isValid() || !isHttpStatusError(reply->error())) {
+    if (timedOut || !statusAttribute.isValid() || isConnectionFailure(reply->error())) {
         record(method, path, stopwatch, std::nullopt, QStringLiteral("network-error"));
         throw ApiException(Unreachable);
     }
@@ -213,7 +212,17 @@ QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestO
         co_return *decoded;
     }
     if (status == 401) {
-        co_await logout();
+        // The event is recorded even when the store refuses to forget the credentials.
+        std::exception_ptr storeFailure;
+        try {
+            co_await logout();
+        } catch (...) {
+            storeFailure = std::current_exception();
+        }
+        if (storeFailure) {
+            record(method, path, stopwatch, status, QStringLiteral("http-error"));
+            std::rethrow_exception(storeFailure);
+        }
     }
     record(method, path, stopwatch, status, QStringLiteral("http-error"));
     const QVariant message = decoded->value(QStringLiteral("message"));
