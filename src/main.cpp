@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTranslator>
 #include <QtQml/qqmlextensionplugin.h>
@@ -24,14 +25,15 @@ namespace {
 
 // For the start-up benchmark: prints one line when the first frame of the sign-in screen is
 // on screen, then quits.
-void reportFirstLoginFrame(QQmlApplicationEngine &engine, TezoCrmApp &root)
+void reportFirstLoginFrame(QQmlApplicationEngine &engine)
 {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window) {
         return;
     }
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&root] {
-        if (root.content() == TezoCrmApp::Content::Login) {
+    auto *login = window->findChild<QQuickItem *>(QStringLiteral("loginLoader"));
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [login] {
+        if (login && login->isVisible()) {
             std::fputs("first-frame\n", stdout);
             std::fflush(stdout);
             QCoreApplication::exit(0);
@@ -69,7 +71,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (qEnvironmentVariableIsSet("TEZO_CRM_EXIT_AFTER_FIRST_FRAME")) {
-        reportFirstLoginFrame(engine, root);
+        reportFirstLoginFrame(engine);
     }
     return QGuiApplication::exec();
 }

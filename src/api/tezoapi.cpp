@@ -255,8 +255,11 @@ QString TezoApi::normalizeEmail(const QString &email)
 
 QCoro::Task<bool> TezoApi::hasSession()
 {
-    const std::optional<QString> token = co_await m_storage->read(TokenKey);
-    const std::optional<QString> storedId = co_await m_storage->read(UserIdKey);
+    // Both reads go out at once: each is a round trip to the platform store, on the start-up path.
+    auto readToken = m_storage->read(TokenKey);
+    auto readUserId = m_storage->read(UserIdKey);
+    const std::optional<QString> token = co_await readToken;
+    const std::optional<QString> storedId = co_await readUserId;
     m_userId = Json::wholeNumber(storedId.value_or(QString()));
     co_return token && !token->isEmpty() && m_userId.has_value();
 }

@@ -26,13 +26,28 @@ ApplicationWindow {
     Material.background: Theme.background
     Material.foreground: Theme.textColor
 
+    // The sign-in screen is built in the background while the stored session is read, so it
+    // is ready the moment the answer is "signed out".
+    Loader {
+        id: login
+        objectName: "loginLoader"
+        anchors.fill: parent
+        asynchronous: true
+        active: window.app.content === TezoCrmApp.Progress || window.app.content === TezoCrmApp.Login
+        visible: window.app.content === TezoCrmApp.Login && status === Loader.Ready
+        sourceComponent: LoginScreen {
+            objectName: "loginScreen"
+            session: window.app.session
+        }
+    }
+
     Loader {
         id: content
         objectName: "content"
         anchors.fill: parent
         sourceComponent: {
             switch (window.app.content) {
-            case TezoCrmApp.Login: return loginComponent;
+            case TezoCrmApp.Login: return login.status === Loader.Ready ? null : progressComponent;
             case TezoCrmApp.Home: return homeComponent;
             case TezoCrmApp.StorageUnavailable: return storageComponent;
             default: return progressComponent;
@@ -43,13 +58,6 @@ ApplicationWindow {
     Component {
         id: progressComponent
         ProgressPage { objectName: "progressPage" }
-    }
-    Component {
-        id: loginComponent
-        LoginScreen {
-            objectName: "loginScreen"
-            session: window.app.session
-        }
     }
     Component {
         id: homeComponent
