@@ -71,7 +71,8 @@ ApplicationWindow {
         MessagePage {
             objectName: "storageUnavailablePage"
             title: "Защищённое хранилище недоступно"
-            text: "TEZO CRM хранит данные входа только в защищённом хранилище системы и не может продолжить без него.\n"
+            text: "TEZO CRM хранит данные входа только в защищённом хранилище системы и не может продолжить без него. "
+                  + "Проверьте, что служба ключей (Secret Service) запущена и разблокирована.\n\n"
                   + window.app.storageError
             actionText: "Повторить"
             onAction: window.app.retry()

@@ -46,6 +46,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             visible: page.actionText.length > 0
             text: page.actionText
+            font.capitalization: Font.MixedCase
             highlighted: true
             Accessible.name: text
             onClicked: page.action()
