@@ -44,7 +44,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const int runs = qEnvironmentVariableIntValue("TEZO_BENCH_RUNS") > 0
-                         ? qEnvironmentVariableIntValue("TEZO_BENCH_RUNS") : 15;
+        ? qEnvironmentVariableIntValue("TEZO_BENCH_RUNS")
+        : 15;
     QTextStream out(stdout);
 
     // One warm-up of each so both start from a warm file cache.
@@ -64,7 +65,8 @@ int main(int argc, char *argv[])
         app.append(a);
     }
     const double ratio = median(app) / median(bare);
-    out << QStringLiteral("startup, median of %1 runs: bare window %2 ms, sign-in screen %3 ms, ratio %4 (goal <= 1.30)")
+    out << QStringLiteral("startup, median of %1 runs: bare window %2 ms, sign-in screen %3 ms, "
+                          "ratio %4 (goal <= 1.30)")
                .arg(runs)
                .arg(median(bare), 0, 'f', 1)
                .arg(median(app), 0, 'f', 1)

@@ -8,11 +8,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTranslator>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QTranslator>
 
 #include <cstdio>
 #include <tuple>
@@ -54,14 +54,15 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QTranslator qtTranslation;
     if (qtTranslation.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(&qtTranslation);
     }
     QGuiApplication::setFont(QFont(QStringLiteral("Segoe UI")));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     TezoCrmApp root(std::make_unique<KeychainSecureStore>(), ServiceAddress::baseUrl());
-    std::ignore = root.session(); // creates the service client and the session controller; restore starts
+    std::ignore
+        = root.session(); // creates the service client and the session controller; restore starts
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -14,8 +14,7 @@ public:
         : m_message(std::move(message))
         , m_statusCode(statusCode)
         , m_what(m_message.toUtf8())
-    {
-    }
+    { }
 
     [[nodiscard]] const QString &message() const { return m_message; }
     [[nodiscard]] std::optional<int> statusCode() const { return m_statusCode; }

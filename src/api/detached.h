@@ -7,8 +7,7 @@
 
 // Runs a task that nobody awaits. An exception escaping such a task would otherwise be stored
 // and never seen, so it is caught here and reported.
-template<typename T>
-void startDetached(QCoro::Task<T> task, const char *what)
+template<typename T> void startDetached(QCoro::Task<T> task, const char *what)
 {
     [](QCoro::Task<T> running, const char *label) -> QCoro::Task<> {
         try {

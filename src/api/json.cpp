@@ -53,10 +53,12 @@ QString textForm(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash:
-        return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(asMap(value))).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(asMap(value)))
+                                     .toJson(QJsonDocument::Compact));
     case QMetaType::QVariantList:
     case QMetaType::QStringList:
-        return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(value.toList())).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(value.toList()))
+                                     .toJson(QJsonDocument::Compact));
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::Double: {
@@ -104,7 +106,8 @@ QByteArray serialize(const JsonFields &fields)
         // A one-element array is the simplest way to let QJsonDocument escape a key or a scalar.
         QByteArray pair = QJsonDocument(QJsonArray{key, value}).toJson(QJsonDocument::Compact);
         pair = pair.mid(1, pair.size() - 2); // strip [ ]
-        const qsizetype keyEnd = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).size() - 2;
+        const qsizetype keyEnd
+            = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).size() - 2;
         text += pair.left(keyEnd);
         text += ':';
         text += pair.mid(keyEnd + 1);

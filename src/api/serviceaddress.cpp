@@ -39,7 +39,8 @@ QUrl originFor(const QString &overrideUrl)
         && (scheme == QLatin1String("https")
             || (scheme == QLatin1String("http") && isLoopbackHost(url.host())));
     if (!acceptable) {
-        qWarning().noquote() << "TEZO_CRM_SERVICE_URL ignored: only https or loopback addresses are accepted";
+        qWarning().noquote()
+            << "TEZO_CRM_SERVICE_URL ignored: only https or loopback addresses are accepted";
         return builtInOrigin();
     }
     QUrl origin;

@@ -49,7 +49,8 @@ QString encodeQuery(const QueryItems &items)
 // answer (400 is reported as a protocol error, 407 as a proxy one) and are read like any other.
 bool isConnectionFailure(QNetworkReply::NetworkError error)
 {
-    return error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
+    return error >= QNetworkReply::ConnectionRefusedError
+        && error <= QNetworkReply::UnknownNetworkError;
 }
 
 enum class Charset { Utf8, Latin1, Ascii };
@@ -71,9 +72,9 @@ Charset charsetOf(const QByteArray &contentType)
         if (name == "utf-8" || name == "utf8") {
             return Charset::Utf8;
         }
-        static const QList<QByteArray> asciiAliases = {
-            "us-ascii", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso-ir-6", "iso_646.irv:1991",
-            "iso646-us", "us", "ibm367", "cp367", "csascii"};
+        static const QList<QByteArray> asciiAliases
+            = {"us-ascii", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "iso-ir-6",
+                "iso_646.irv:1991", "iso646-us", "us", "ibm367", "cp367", "csascii"};
         if (asciiAliases.contains(name)) {
             return Charset::Ascii;
         }
@@ -173,8 +174,8 @@ QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestO
             networkRequest.setRawHeader("Content-Type", "text/plain; charset=utf-8");
         }
         reply.reset(method == QLatin1String("POST")
-                        ? m_network.post(networkRequest, payload)
-                        : m_network.sendCustomRequest(networkRequest, "PATCH", payload));
+                ? m_network.post(networkRequest, payload)
+                : m_network.sendCustomRequest(networkRequest, "PATCH", payload));
     } else if (method == QLatin1String("DELETE")) {
         reply.reset(m_network.deleteResource(networkRequest));
     } else {
@@ -200,7 +201,8 @@ QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestO
     }
     const int status = statusAttribute.toInt();
 
-    const std::optional<QString> text = decodeBody(reply->readAll(), charsetOf(reply->rawHeader("Content-Type")));
+    const std::optional<QString> text
+        = decodeBody(reply->readAll(), charsetOf(reply->rawHeader("Content-Type")));
     const std::optional<QVariantMap> decoded = text ? decodeJson(*text) : std::nullopt;
     if (!decoded) {
         record(method, path, stopwatch, status, QStringLiteral("invalid-json"));
@@ -233,7 +235,7 @@ QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestO
 }
 
 void TezoApi::record(const QString &method, const QString &path, const QElapsedTimer &stopwatch,
-                     std::optional<int> statusCode, const QString &result)
+    std::optional<int> statusCode, const QString &result)
 {
     DiagnosticLog::instance().add(DiagnosticEvent{
         .time = QDateTime::currentDateTime(),
@@ -247,7 +249,8 @@ void TezoApi::record(const QString &method, const QString &path, const QElapsedT
 
 QString TezoApi::normalizeEmail(const QString &email)
 {
-    static const QRegularExpression invisible(QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]"));
+    static const QRegularExpression invisible(
+        QStringLiteral("[\\x{200B}-\\x{200D}\\x{2060}\\x{FEFF}]"));
     QString cleaned = email;
     cleaned.remove(invisible);
     return cleaned.trimmed().toLower();
@@ -268,10 +271,10 @@ QCoro::Task<QVariantMap> TezoApi::login(QString email, QString password)
 {
     RequestOptions options;
     options.authenticated = false;
-    options.body = JsonFields{{QStringLiteral("email"), normalizeEmail(email)},
-                              {QStringLiteral("password"), password}};
-    const QVariantMap answer = co_await request(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"),
-                                                std::move(options));
+    options.body = JsonFields{
+        {QStringLiteral("email"), normalizeEmail(email)}, {QStringLiteral("password"), password}};
+    const QVariantMap answer = co_await request(
+        QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), std::move(options));
     co_return co_await storeSession(answer);
 }
 
@@ -280,15 +283,15 @@ QCoro::Task<QVariantMap> TezoApi::registerAccount(RegistrationForm form)
     RequestOptions options;
     options.authenticated = false;
     options.body = JsonFields{{QStringLiteral("email"), normalizeEmail(form.email)},
-                              {QStringLiteral("password"), form.password},
-                              {QStringLiteral("password_confirmation"), form.passwordConfirmation},
-                              {QStringLiteral("phone"), form.phone.trimmed()},
-                              {QStringLiteral("city"), form.city.trimmed()},
-                              {QStringLiteral("address"), form.address.trimmed()},
-                              {QStringLiteral("accepted_terms"), form.acceptedTerms},
-                              {QStringLiteral("website"), QString()}};
-    const QVariantMap answer = co_await request(QStringLiteral("POST"), QStringLiteral("/v1/auth/register"),
-                                                std::move(options));
+        {QStringLiteral("password"), form.password},
+        {QStringLiteral("password_confirmation"), form.passwordConfirmation},
+        {QStringLiteral("phone"), form.phone.trimmed()},
+        {QStringLiteral("city"), form.city.trimmed()},
+        {QStringLiteral("address"), form.address.trimmed()},
+        {QStringLiteral("accepted_terms"), form.acceptedTerms},
+        {QStringLiteral("website"), QString()}};
+    const QVariantMap answer = co_await request(
+        QStringLiteral("POST"), QStringLiteral("/v1/auth/register"), std::move(options));
     co_return co_await storeSession(answer);
 }
 
@@ -322,7 +325,8 @@ QCoro::Task<QVariantMap> TezoApi::profile()
     std::optional<ApiException> failure;
     QVariantMap record;
     try {
-        const QVariantMap answer = co_await request(QStringLiteral("GET"), QStringLiteral("/v1/profile"));
+        const QVariantMap answer
+            = co_await request(QStringLiteral("GET"), QStringLiteral("/v1/profile"));
         record = Json::asMap(answer.value(QStringLiteral("data")));
     } catch (const ApiException &error) {
         failure = error;

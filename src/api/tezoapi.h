@@ -78,7 +78,7 @@ private:
         return request(std::move(method), std::move(path), RequestOptions{});
     }
     void record(const QString &method, const QString &path, const QElapsedTimer &stopwatch,
-                std::optional<int> statusCode, const QString &result);
+        std::optional<int> statusCode, const QString &result);
 
     QCoro::Task<QVariantMap> storeSession(QVariantMap answer);
     QCoro::Task<std::optional<qint64>> adoptUserId(QVariantMap user);

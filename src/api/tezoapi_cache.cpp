@@ -21,7 +21,8 @@ QCoro::Task<> TezoApi::writeCache(QString name, QJsonValue value)
     if (!key) {
         co_return;
     }
-    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    const QJsonDocument document
+        = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     co_await m_storage->write(*key, QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
 }
 
@@ -53,5 +54,6 @@ QCoro::Task<QVariantList> TezoApi::readCacheList(QString name)
         co_return QVariantList{};
     }
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    co_return document.isArray() ? Json::asMapList(document.array().toVariantList()) : QVariantList{};
+    co_return document.isArray() ? Json::asMapList(document.array().toVariantList())
+                                 : QVariantList{};
 }

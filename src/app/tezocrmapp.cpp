@@ -11,8 +11,7 @@ TezoCrmApp::TezoCrmApp(std::unique_ptr<SecureStore> storage, QUrl baseUrl, QObje
     : QObject(parent)
     , m_storage(std::move(storage))
     , m_baseUrl(std::move(baseUrl))
-{
-}
+{ }
 
 TezoCrmApp::~TezoCrmApp()
 {

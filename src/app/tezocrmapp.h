@@ -2,8 +2,8 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <QUrl>
 
 #include <memory>
 

@@ -8,12 +8,12 @@
 // One finished request as the request log keeps it. Never holds a query, a body, an answer or
 // a token: only what is safe to copy into a support message.
 struct DiagnosticEvent {
-    QDateTime time;                // local time when the request ended
-    QString method;                // "GET", "POST", "PATCH" or "DELETE"
-    QString path;                  // below the base address, without the query
+    QDateTime time; // local time when the request ended
+    QString method; // "GET", "POST", "PATCH" or "DELETE"
+    QString path; // below the base address, without the query
     qint64 durationMs = 0;
     std::optional<int> statusCode; // none for "network-error"
-    QString result;                // "ok", "network-error", "invalid-json" or "http-error"
+    QString result; // "ok", "network-error", "invalid-json" or "http-error"
 
     friend bool operator==(const DiagnosticEvent &, const DiagnosticEvent &) = default;
 };

@@ -8,8 +8,7 @@
 SessionController::SessionController(TezoApi *api, QObject *parent)
     : QObject(parent)
     , m_api(api)
-{
-}
+{ }
 
 QCoro::Task<> SessionController::restore()
 {
@@ -43,8 +42,7 @@ QCoro::Task<> SessionController::restore()
     }
 }
 
-template<typename Attempt>
-QCoro::Task<bool> SessionController::attempt(Attempt start)
+template<typename Attempt> QCoro::Task<bool> SessionController::attempt(Attempt start)
 {
     QPointer self(this);
     setError(QString());

@@ -3,8 +3,8 @@
 #include "tezoapi.h"
 
 #include <QObject>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <QVariantMap>
 
 // The signed-in state of the one user of the application: restoring the stored session,
 // signing in, registering, refreshing the profile and signing out. Signed in means exactly
@@ -50,8 +50,7 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
-    template<typename Attempt>
-    QCoro::Task<bool> attempt(Attempt start);
+    template<typename Attempt> QCoro::Task<bool> attempt(Attempt start);
 
     void setRestoring(bool restoring);
     void setBusy(bool busy);

@@ -23,15 +23,15 @@ std::unique_ptr<JobType, JobDeleter> makeJob(const QString &service, const QStri
 
 [[noreturn]] void fail(const QKeychain::Job &job)
 {
-    throw SecureStoreError(QStringLiteral("Защищённое хранилище недоступно: %1").arg(job.errorString()));
+    throw SecureStoreError(
+        QStringLiteral("Защищённое хранилище недоступно: %1").arg(job.errorString()));
 }
 
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service)
     : m_service(std::move(service))
-{
-}
+{ }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {

@@ -12,8 +12,7 @@ public:
     explicit SecureStoreError(QString message)
         : m_message(std::move(message))
         , m_what(m_message.toUtf8())
-    {
-    }
+    { }
 
     [[nodiscard]] QString message() const { return m_message; }
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }

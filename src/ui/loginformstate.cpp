@@ -8,8 +8,7 @@
 
 LoginFormState::LoginFormState(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void LoginFormState::setSession(SessionController *session)
 {
@@ -51,7 +50,8 @@ void LoginFormState::setAcceptedTerms(bool accepted)
 
 bool LoginFormState::validate()
 {
-    m_emailError = m_email.contains(QLatin1Char('@')) ? QString() : QStringLiteral("Введите корректный email");
+    m_emailError = m_email.contains(QLatin1Char('@')) ? QString()
+                                                      : QStringLiteral("Введите корректный email");
     if (m_password.isEmpty()) {
         m_passwordError = QStringLiteral("Введите пароль");
     } else if (m_registerMode && m_password.size() < 8) {
@@ -92,7 +92,7 @@ bool LoginFormState::submit()
                           .address = m_address,
                           .acceptedTerms = true,
                       }),
-                      "Registration");
+            "Registration");
     } else {
         startDetached(m_session->login(m_email, m_password), "Sign-in");
     }

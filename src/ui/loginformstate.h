@@ -13,11 +13,15 @@ class LoginFormState : public QObject
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(SessionController *session READ session WRITE setSession NOTIFY sessionChanged REQUIRED)
+    Q_PROPERTY(
+        SessionController *session READ session WRITE setSession NOTIFY sessionChanged REQUIRED)
     Q_PROPERTY(bool registerMode READ registerMode WRITE setRegisterMode NOTIFY registerModeChanged)
-    Q_PROPERTY(bool obscurePassword READ obscurePassword WRITE setObscurePassword NOTIFY obscurePasswordChanged)
-    Q_PROPERTY(bool obscureConfirmation READ obscureConfirmation WRITE setObscureConfirmation NOTIFY obscureConfirmationChanged)
-    Q_PROPERTY(bool acceptedTerms READ acceptedTerms WRITE setAcceptedTerms NOTIFY acceptedTermsChanged)
+    Q_PROPERTY(bool obscurePassword READ obscurePassword WRITE setObscurePassword NOTIFY
+            obscurePasswordChanged)
+    Q_PROPERTY(bool obscureConfirmation READ obscureConfirmation WRITE setObscureConfirmation NOTIFY
+            obscureConfirmationChanged)
+    Q_PROPERTY(
+        bool acceptedTerms READ acceptedTerms WRITE setAcceptedTerms NOTIFY acceptedTermsChanged)
 
     Q_PROPERTY(QString email MEMBER m_email NOTIFY fieldsChanged)
     Q_PROPERTY(QString password MEMBER m_password NOTIFY fieldsChanged)

@@ -25,14 +25,14 @@ const QString DataPath = QStringLiteral("/v1/data");
 
 // "message (status)" of the ApiException a task ended with, "-" standing for no status; empty
 // when the task succeeded. Other outcomes are named so a failing comparison says what happened.
-template<typename T>
-QString failureOf(const TaskOutcome<T> &outcome)
+template<typename T> QString failureOf(const TaskOutcome<T> &outcome)
 {
     if (!outcome.finished) {
         return QStringLiteral("still running");
     }
     if (const auto error = outcome.template errorAs<ApiException>()) {
-        const QString status = error->statusCode() ? QString::number(*error->statusCode()) : QStringLiteral("-");
+        const QString status
+            = error->statusCode() ? QString::number(*error->statusCode()) : QStringLiteral("-");
         return QStringLiteral("%1 (%2)").arg(error->message(), status);
     }
     if (const auto error = outcome.template errorAs<SecureStoreError>()) {
@@ -43,7 +43,8 @@ QString failureOf(const TaskOutcome<T> &outcome)
 
 QString apiFailure(const QString &message, int status = -1)
 {
-    return QStringLiteral("%1 (%2)").arg(message, status < 0 ? QStringLiteral("-") : QString::number(status));
+    return QStringLiteral("%1 (%2)").arg(
+        message, status < 0 ? QStringLiteral("-") : QString::number(status));
 }
 
 // The request log as "METHOD path status result" lines, oldest first.
@@ -51,8 +52,10 @@ QStringList loggedEvents()
 {
     QStringList lines;
     for (const DiagnosticEvent &event : DiagnosticLog::instance().events()) {
-        const QString status = event.statusCode ? QString::number(*event.statusCode) : QStringLiteral("-");
-        lines.append(QStringLiteral("%1 %2 %3 %4").arg(event.method, event.path, status, event.result));
+        const QString status
+            = event.statusCode ? QString::number(*event.statusCode) : QStringLiteral("-");
+        lines.append(
+            QStringLiteral("%1 %2 %3 %4").arg(event.method, event.path, status, event.result));
     }
     return lines;
 }
@@ -95,7 +98,9 @@ public:
 
     [[nodiscard]] QUrl baseUrl() const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QLatin1String(ServiceAddress::ApiPath)));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                        .arg(serverPort())
+                        .arg(QLatin1String(ServiceAddress::ApiPath)));
     }
 
     QList<QByteArray> lines;
@@ -129,21 +134,25 @@ private Q_SLOTS:
             << std::optional(QueryItems{{QStringLiteral("q"), QStringLiteral("Анна Мария")}})
             << path + "?q=%D0%90%D0%BD%D0%BD%D0%B0+%D0%9C%D0%B0%D1%80%D0%B8%D1%8F";
         QTest::newRow("plus and separators")
-            << std::optional(QueryItems{{QStringLiteral("q"), QStringLiteral("a+b&c=d")}, {QStringLiteral("p"), QStringLiteral("100%")}})
+            << std::optional(QueryItems{{QStringLiteral("q"), QStringLiteral("a+b&c=d")},
+                   {QStringLiteral("p"), QStringLiteral("100%")}})
             << path + "?q=a%2Bb%26c%3Dd&p=100%25";
         QTest::newRow("name encoded too")
             << std::optional(QueryItems{{QStringLiteral("a b"), QStringLiteral("1")}})
             << path + "?a+b=1";
         QTest::newRow("order kept")
-            << std::optional(QueryItems{{QStringLiteral("zeta"), QStringLiteral("1")}, {QStringLiteral("alpha"), QStringLiteral("2")}})
+            << std::optional(QueryItems{{QStringLiteral("zeta"), QStringLiteral("1")},
+                   {QStringLiteral("alpha"), QStringLiteral("2")}})
             << path + "?zeta=1&alpha=2";
-        QTest::newRow("empty values left out")
-            << std::optional(QueryItems{{QStringLiteral("a"), QString()}, {QStringLiteral("b"), QStringLiteral("x")}, {QStringLiteral("c"), QStringLiteral("")}})
-            << path + "?b=x";
+        QTest::newRow("empty values left out") << std::optional(
+            QueryItems{{QStringLiteral("a"), QString()}, {QStringLiteral("b"), QStringLiteral("x")},
+                {QStringLiteral("c"), QStringLiteral("")}})
+                                               << path + "?b=x";
         QTest::newRow("blank value kept")
             << std::optional(QueryItems{{QStringLiteral("a"), QStringLiteral(" ")}})
             << path + "?a=+";
-        QTest::newRow("only empty values") << std::optional(QueryItems{{QStringLiteral("a"), QString()}}) << path;
+        QTest::newRow("only empty values")
+            << std::optional(QueryItems{{QStringLiteral("a"), QString()}}) << path;
         QTest::newRow("empty list") << std::optional(QueryItems{}) << path;
         QTest::newRow("no query") << std::optional<QueryItems>() << path;
     }
@@ -156,8 +165,8 @@ private Q_SLOTS:
         useBaseUrl(catcher.baseUrl());
         m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
 
-        const auto outcome = runTask(m_api->request(QStringLiteral("GET"), QStringLiteral("/v1/search"),
-                                                    options(true, std::nullopt, items)));
+        const auto outcome = runTask(m_api->request(QStringLiteral("GET"),
+            QStringLiteral("/v1/search"), options(true, std::nullopt, items)));
 
         QCOMPARE(failureOf(outcome), QString());
         QCOMPARE(catcher.lines, QList<QByteArray>{"GET " + expectedTarget + " HTTP/1.1"});
@@ -175,13 +184,20 @@ private Q_SLOTS:
         const QByteArray json = R"({"zeta":1,"alpha":"я"})";
         const QByteArray jsonType = "application/json; charset=utf-8";
         const QByteArray textType = "text/plain; charset=utf-8";
-        QTest::newRow("GET") << QStringLiteral("GET") << false << true << QByteArray() << QByteArray();
-        QTest::newRow("GET anonymous") << QStringLiteral("GET") << false << false << QByteArray() << QByteArray();
-        QTest::newRow("POST without body") << QStringLiteral("POST") << false << true << QByteArray("{}") << textType;
-        QTest::newRow("PATCH without body") << QStringLiteral("PATCH") << false << true << QByteArray("{}") << textType;
-        QTest::newRow("POST with body") << QStringLiteral("POST") << true << true << json << jsonType;
-        QTest::newRow("PATCH with body anonymous") << QStringLiteral("PATCH") << true << false << json << jsonType;
-        QTest::newRow("DELETE") << QStringLiteral("DELETE") << false << true << QByteArray() << QByteArray();
+        QTest::newRow("GET") << QStringLiteral("GET") << false << true << QByteArray()
+                             << QByteArray();
+        QTest::newRow("GET anonymous")
+            << QStringLiteral("GET") << false << false << QByteArray() << QByteArray();
+        QTest::newRow("POST without body")
+            << QStringLiteral("POST") << false << true << QByteArray("{}") << textType;
+        QTest::newRow("PATCH without body")
+            << QStringLiteral("PATCH") << false << true << QByteArray("{}") << textType;
+        QTest::newRow("POST with body")
+            << QStringLiteral("POST") << true << true << json << jsonType;
+        QTest::newRow("PATCH with body anonymous")
+            << QStringLiteral("PATCH") << true << false << json << jsonType;
+        QTest::newRow("DELETE") << QStringLiteral("DELETE") << false << true << QByteArray()
+                                << QByteArray();
     }
 
     void requestHeadersAndBody()
@@ -195,10 +211,12 @@ private Q_SLOTS:
         m_service->onJson(method, QStringLiteral("/v1/echo"), 200, "{}");
         std::optional<JsonFields> body;
         if (withBody) {
-            body = JsonFields{{QStringLiteral("zeta"), 1}, {QStringLiteral("alpha"), QStringLiteral("я")}};
+            body = JsonFields{
+                {QStringLiteral("zeta"), 1}, {QStringLiteral("alpha"), QStringLiteral("я")}};
         }
 
-        const auto outcome = runTask(m_api->request(method, QStringLiteral("/v1/echo"), options(authenticated, body)));
+        const auto outcome = runTask(
+            m_api->request(method, QStringLiteral("/v1/echo"), options(authenticated, body)));
 
         QCOMPARE(failureOf(outcome), QString());
         QCOMPARE(m_service->requests().size(), 1);
@@ -208,7 +226,8 @@ private Q_SLOTS:
         QCOMPARE(received.body, expectedBody);
         QCOMPARE(received.headers.value("accept"), QByteArray("application/json"));
         QCOMPARE(received.headers.value("content-type"), expectedContentType);
-        QCOMPARE(received.headers.value("authorization"), authenticated ? QByteArray("Bearer tok") : QByteArray());
+        QCOMPARE(received.headers.value("authorization"),
+            authenticated ? QByteArray("Bearer tok") : QByteArray());
         QCOMPARE(loggedEvents(), QStringList{method + QStringLiteral(" /v1/echo 200 ok")});
     }
 
@@ -218,12 +237,13 @@ private Q_SLOTS:
         m_service->onJson(QStringLiteral("DELETE"), DataPath, 200, "{}");
 
         const auto outcome = runTask(m_api->request(QStringLiteral("DELETE"), DataPath,
-                                                    options(true, JsonFields{{QStringLiteral("a"), 1}})));
+            options(true, JsonFields{{QStringLiteral("a"), 1}})));
 
         QCOMPARE(failureOf(outcome), QString());
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(m_service->requests().constFirst().body, QByteArray());
-        QCOMPARE(m_service->requests().constFirst().headers.value("content-length", "0"), QByteArray("0"));
+        QCOMPARE(m_service->requests().constFirst().headers.value("content-length", "0"),
+            QByteArray("0"));
     }
 
     void tokenIsReadForEveryRequest()
@@ -235,8 +255,10 @@ private Q_SLOTS:
         QCOMPARE(failureOf(runTask(m_api->request(QStringLiteral("GET"), DataPath))), QString());
 
         QCOMPARE(m_service->requests().size(), 2);
-        QCOMPARE(m_service->requests().at(0).headers.value("authorization"), QByteArray("Bearer first"));
-        QCOMPARE(m_service->requests().at(1).headers.value("authorization"), QByteArray("Bearer second"));
+        QCOMPARE(
+            m_service->requests().at(0).headers.value("authorization"), QByteArray("Bearer first"));
+        QCOMPARE(m_service->requests().at(1).headers.value("authorization"),
+            QByteArray("Bearer second"));
     }
 
     void missingTokenSendsNothing()
@@ -268,7 +290,8 @@ private Q_SLOTS:
 
         const auto outcome = runTask(m_api->request(method, DataPath, options(authenticated)));
 
-        QCOMPARE(failureOf(outcome), apiFailure(QStringLiteral("Неподдерживаемый метод ") + method));
+        QCOMPARE(
+            failureOf(outcome), apiFailure(QStringLiteral("Неподдерживаемый метод ") + method));
         QVERIFY(m_service->requests().isEmpty());
         QCOMPARE(loggedEvents(), QStringList());
     }
@@ -305,7 +328,9 @@ private Q_SLOTS:
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             const quint16 port = probe.serverPort();
             probe.close();
-            useBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(ServiceAddress::ApiPath))));
+            useBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                                .arg(port)
+                                .arg(QLatin1String(ServiceAddress::ApiPath))));
             break;
         }
         case Unanswered::Cut:
@@ -315,7 +340,8 @@ private Q_SLOTS:
             m_service->neverAnswer(QStringLiteral("GET"), DataPath);
             break;
         case Unanswered::Garbage:
-            m_service->rawAnswer(QStringLiteral("GET"), DataPath, "hello, this is no answer\r\n\r\n");
+            m_service->rawAnswer(
+                QStringLiteral("GET"), DataPath, "hello, this is no answer\r\n\r\n");
             break;
         }
 
@@ -332,8 +358,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QVariantMap>("expected");
         QTest::newRow("object") << 200 << QByteArray(R"({"name":"Анна","n":2})")
-                                << QVariantMap{{QStringLiteral("name"), QStringLiteral("Анна")}, {QStringLiteral("n"), 2}};
-        QTest::newRow("created") << 201 << QByteArray(R"({"id":5})") << QVariantMap{{QStringLiteral("id"), 5}};
+                                << QVariantMap{{QStringLiteral("name"), QStringLiteral("Анна")},
+                                       {QStringLiteral("n"), 2}};
+        QTest::newRow("created") << 201 << QByteArray(R"({"id":5})")
+                                 << QVariantMap{{QStringLiteral("id"), 5}};
         QTest::newRow("no content") << 204 << QByteArray() << QVariantMap();
         QTest::newRow("empty body") << 200 << QByteArray() << QVariantMap();
         QTest::newRow("array") << 200 << QByteArray("[1,2]") << QVariantMap();
@@ -371,27 +399,47 @@ private Q_SLOTS:
         const QByteArray html = "text/html; charset=utf-8";
         const QString httpError = QStringLiteral("http-error");
         const QString invalidJson = QStringLiteral("invalid-json");
-        const auto serverError = [](int status) { return QStringLiteral("Ошибка сервера (%1)").arg(status); };
+        const auto serverError
+            = [](int status) { return QStringLiteral("Ошибка сервера (%1)").arg(status); };
 
-        QTest::newRow("500 with message") << 500 << json << QByteArray(R"({"message":"Сбой"})") << QStringLiteral("Сбой") << httpError << false;
-        QTest::newRow("500 empty") << 500 << json << QByteArray() << serverError(500) << httpError << false;
-        QTest::newRow("500 html") << 500 << html << QByteArray("<html>oops</html>") << NotJson << invalidJson << false;
-        QTest::newRow("422 null message") << 422 << json << QByteArray(R"({"message":null})") << serverError(422) << httpError << false;
-        QTest::newRow("422 number message") << 422 << json << QByteArray(R"({"message":42})") << QStringLiteral("42") << httpError << false;
-        QTest::newRow("422 object message") << 422 << json << QByteArray(R"({"message":{"email":"занят"}})")
-                                            << QStringLiteral(R"({"email":"занят"})") << httpError << false;
-        QTest::newRow("404 without message") << 404 << json << QByteArray(R"({"error":"нет"})") << serverError(404) << httpError << false;
-        QTest::newRow("403 with message") << 403 << json << QByteArray(R"({"message":"Нет доступа"})") << QStringLiteral("Нет доступа") << httpError << false;
-        QTest::newRow("409 array") << 409 << json << QByteArray("[1]") << serverError(409) << httpError << false;
-        QTest::newRow("400 with message") << 400 << json << QByteArray(R"({"message":"Неверный телефон"})")
-                                          << QStringLiteral("Неверный телефон") << httpError << false;
-        QTest::newRow("503 with message") << 503 << json << QByteArray(R"({"message":"Работы"})") << QStringLiteral("Работы") << httpError << false;
-        QTest::newRow("401 with message") << 401 << json << QByteArray(R"({"message":"Сессия истекла"})") << QStringLiteral("Сессия истекла") << httpError << true;
-        QTest::newRow("401 empty") << 401 << json << QByteArray() << serverError(401) << httpError << true;
-        QTest::newRow("401 html") << 401 << html << QByteArray("<html>login</html>") << NotJson << invalidJson << false;
-        QTest::newRow("200 html") << 200 << html << QByteArray("<html></html>") << NotJson << invalidJson << false;
-        QTest::newRow("200 cut JSON") << 200 << json << QByteArray(R"({"a":)") << NotJson << invalidJson << false;
-        QTest::newRow("200 two scalars") << 200 << json << QByteArray("1,2") << NotJson << invalidJson << false;
+        QTest::newRow("500 with message") << 500 << json << QByteArray(R"({"message":"Сбой"})")
+                                          << QStringLiteral("Сбой") << httpError << false;
+        QTest::newRow("500 empty")
+            << 500 << json << QByteArray() << serverError(500) << httpError << false;
+        QTest::newRow("500 html") << 500 << html << QByteArray("<html>oops</html>") << NotJson
+                                  << invalidJson << false;
+        QTest::newRow("422 null message") << 422 << json << QByteArray(R"({"message":null})")
+                                          << serverError(422) << httpError << false;
+        QTest::newRow("422 number message") << 422 << json << QByteArray(R"({"message":42})")
+                                            << QStringLiteral("42") << httpError << false;
+        QTest::newRow("422 object message")
+            << 422 << json << QByteArray(R"({"message":{"email":"занят"}})")
+            << QStringLiteral(R"({"email":"занят"})") << httpError << false;
+        QTest::newRow("404 without message") << 404 << json << QByteArray(R"({"error":"нет"})")
+                                             << serverError(404) << httpError << false;
+        QTest::newRow("403 with message")
+            << 403 << json << QByteArray(R"({"message":"Нет доступа"})")
+            << QStringLiteral("Нет доступа") << httpError << false;
+        QTest::newRow("409 array")
+            << 409 << json << QByteArray("[1]") << serverError(409) << httpError << false;
+        QTest::newRow("400 with message")
+            << 400 << json << QByteArray(R"({"message":"Неверный телефон"})")
+            << QStringLiteral("Неверный телефон") << httpError << false;
+        QTest::newRow("503 with message") << 503 << json << QByteArray(R"({"message":"Работы"})")
+                                          << QStringLiteral("Работы") << httpError << false;
+        QTest::newRow("401 with message")
+            << 401 << json << QByteArray(R"({"message":"Сессия истекла"})")
+            << QStringLiteral("Сессия истекла") << httpError << true;
+        QTest::newRow("401 empty")
+            << 401 << json << QByteArray() << serverError(401) << httpError << true;
+        QTest::newRow("401 html") << 401 << html << QByteArray("<html>login</html>") << NotJson
+                                  << invalidJson << false;
+        QTest::newRow("200 html") << 200 << html << QByteArray("<html></html>") << NotJson
+                                  << invalidJson << false;
+        QTest::newRow("200 cut JSON")
+            << 200 << json << QByteArray(R"({"a":)") << NotJson << invalidJson << false;
+        QTest::newRow("200 two scalars")
+            << 200 << json << QByteArray("1,2") << NotJson << invalidJson << false;
     }
 
     void failedAnswer()
@@ -403,12 +451,14 @@ private Q_SLOTS:
         QFETCH(QString, result);
         QFETCH(bool, signedOut);
         signIn();
-        m_service->on(QStringLiteral("GET"), DataPath, {.status = status, .contentType = contentType, .body = body});
+        m_service->on(QStringLiteral("GET"), DataPath,
+            {.status = status, .contentType = contentType, .body = body});
 
         const auto outcome = runTask(m_api->request(QStringLiteral("GET"), DataPath));
 
         QCOMPARE(failureOf(outcome), apiFailure(message, status));
-        QCOMPARE(loggedEvents(), QStringList{QStringLiteral("GET /v1/data %1 %2").arg(status).arg(result)});
+        QCOMPARE(loggedEvents(),
+            QStringList{QStringLiteral("GET /v1/data %1 %2").arg(status).arg(result)});
         QCOMPARE(m_store->values().contains(TezoApi::TokenKey), !signedOut);
         QCOMPARE(m_store->values().contains(TezoApi::UserIdKey), !signedOut);
         QCOMPARE(m_api->userId(), signedOut ? std::nullopt : std::optional<qint64>(7));
@@ -422,20 +472,32 @@ private Q_SLOTS:
 
         const QByteArray cyrillic = "Сбой";
         const QString cafe = QStringLiteral("café");
-        QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << cyrillic << QStringLiteral("Сбой");
-        QTest::newRow("UTF-8 upper case") << QByteArray("application/json;charset=UTF-8") << cyrillic << QStringLiteral("Сбой");
-        QTest::newRow("json without charset") << QByteArray("application/json") << cyrillic << QStringLiteral("Сбой");
-        QTest::newRow("broken utf-8") << QByteArray("application/json; charset=utf-8") << QByteArray("caf\xE9") << QString();
-        QTest::newRow("json without charset, latin-1 bytes") << QByteArray("application/json") << QByteArray("caf\xE9") << QString();
-        QTest::newRow("latin1") << QByteArray("text/plain; charset=latin1") << QByteArray("caf\xE9") << cafe;
-        QTest::newRow("ISO-8859-1 over utf-8 bytes") << QByteArray("application/json; charset=ISO-8859-1") << cyrillic
-                                                     << QString::fromLatin1(cyrillic);
-        QTest::newRow("text without charset") << QByteArray("text/plain") << cyrillic << QString::fromLatin1(cyrillic);
+        QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << cyrillic
+                               << QStringLiteral("Сбой");
+        QTest::newRow("UTF-8 upper case")
+            << QByteArray("application/json;charset=UTF-8") << cyrillic << QStringLiteral("Сбой");
+        QTest::newRow("json without charset")
+            << QByteArray("application/json") << cyrillic << QStringLiteral("Сбой");
+        QTest::newRow("broken utf-8")
+            << QByteArray("application/json; charset=utf-8") << QByteArray("caf\xE9") << QString();
+        QTest::newRow("json without charset, latin-1 bytes")
+            << QByteArray("application/json") << QByteArray("caf\xE9") << QString();
+        QTest::newRow("latin1") << QByteArray("text/plain; charset=latin1") << QByteArray("caf\xE9")
+                                << cafe;
+        QTest::newRow("ISO-8859-1 over utf-8 bytes")
+            << QByteArray("application/json; charset=ISO-8859-1") << cyrillic
+            << QString::fromLatin1(cyrillic);
+        QTest::newRow("text without charset")
+            << QByteArray("text/plain") << cyrillic << QString::fromLatin1(cyrillic);
         QTest::newRow("no content type") << QByteArray() << QByteArray("caf\xE9") << cafe;
-        QTest::newRow("unknown charset") << QByteArray("text/plain; charset=koi8-r") << QByteArray("caf\xE9") << cafe;
-        QTest::newRow("ascii") << QByteArray("application/json; charset=ascii") << QByteArray("cafe") << QStringLiteral("cafe");
-        QTest::newRow("ascii, high byte") << QByteArray("application/json; charset=ascii") << QByteArray("caf\xE9") << QString();
-        QTest::newRow("US-ASCII, high byte") << QByteArray("application/json; charset=US-ASCII") << QByteArray("caf\xE9") << QString();
+        QTest::newRow("unknown charset")
+            << QByteArray("text/plain; charset=koi8-r") << QByteArray("caf\xE9") << cafe;
+        QTest::newRow("ascii") << QByteArray("application/json; charset=ascii")
+                               << QByteArray("cafe") << QStringLiteral("cafe");
+        QTest::newRow("ascii, high byte")
+            << QByteArray("application/json; charset=ascii") << QByteArray("caf\xE9") << QString();
+        QTest::newRow("US-ASCII, high byte") << QByteArray("application/json; charset=US-ASCII")
+                                             << QByteArray("caf\xE9") << QString();
     }
 
     void charset()
@@ -445,7 +507,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
         m_service->on(QStringLiteral("GET"), DataPath,
-                      {.status = 200, .contentType = contentType, .body = "{\"name\":\"" + name + "\"}"});
+            {.status = 200, .contentType = contentType, .body = "{\"name\":\"" + name + "\"}"});
 
         const auto outcome = runTask(m_api->request(QStringLiteral("GET"), DataPath));
 
@@ -478,10 +540,12 @@ private Q_SLOTS:
     // its 401 fails in the store.
     void refusedSignInIsLoggedWhenStoreFails()
     {
-        m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 401, R"({"message":"Неверный пароль"})");
+        m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 401,
+            R"({"message":"Неверный пароль"})");
         m_store->setFailure(QStringLiteral("хранилище заблокировано"));
 
-        const auto outcome = runTask(m_api->login(QStringLiteral("anna@mail.ru"), QStringLiteral("secret")));
+        const auto outcome
+            = runTask(m_api->login(QStringLiteral("anna@mail.ru"), QStringLiteral("secret")));
 
         QVERIFY(outcome.error);
         QCOMPARE(m_service->requests().size(), 1);
@@ -496,9 +560,11 @@ private Q_SLOTS:
         QTest::newRow("as is") << anna << anna;
         QTest::newRow("case and blanks") << QStringLiteral(" \tAnna@Mail.RU\n") << anna;
         QTest::newRow("zero-width space") << QStringLiteral(" An\u200Bna@Mail.RU ") << anna;
-        QTest::newRow("joiners and word joiner") << QStringLiteral("a\u200Cn\u200Dn\u2060a@mail.ru") << anna;
+        QTest::newRow("joiners and word joiner")
+            << QStringLiteral("a\u200Cn\u200Dn\u2060a@mail.ru") << anna;
         QTest::newRow("byte order mark") << QStringLiteral("\uFEFFanna@mail.ru") << anna;
-        QTest::newRow("blank behind invisible") << QStringLiteral("\u200B Anna@mail.ru \u200B") << anna;
+        QTest::newRow("blank behind invisible")
+            << QStringLiteral("\u200B Anna@mail.ru \u200B") << anna;
         QTest::newRow("other characters kept") << QStringLiteral("Анна.Иванова+crm@Почта.рф")
                                                << QStringLiteral("анна.иванова+crm@почта.рф");
     }
@@ -514,9 +580,10 @@ private Q_SLOTS:
     {
         m_store->values().insert(TezoApi::TokenKey, QStringLiteral("old"));
         m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 200,
-                          R"({"token":"new","user":{"id":42,"name":"Анна"}})");
+            R"({"token":"new","user":{"id":42,"name":"Анна"}})");
 
-        const auto outcome = runTask(m_api->login(QStringLiteral(" An\u200Bna@Mail.RU "), QStringLiteral(" Pa\"ss Слово ")));
+        const auto outcome = runTask(
+            m_api->login(QStringLiteral(" An\u200Bna@Mail.RU "), QStringLiteral(" Pa\"ss Слово ")));
 
         QCOMPARE(failureOf(outcome), QString());
         QCOMPARE(*outcome.value, jsonMap(R"({"id":42,"name":"Анна"})"));
@@ -524,8 +591,10 @@ private Q_SLOTS:
         const FakeService::Received &received = m_service->requests().constFirst();
         QCOMPARE(received.method, QStringLiteral("POST"));
         QCOMPARE(received.path, QStringLiteral("/v1/auth/login"));
-        QCOMPARE(received.body, QByteArray("{\"email\":\"anna@mail.ru\",\"password\":\" Pa\\\"ss Слово \"}"));
-        QCOMPARE(received.headers.value("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(received.body,
+            QByteArray("{\"email\":\"anna@mail.ru\",\"password\":\" Pa\\\"ss Слово \"}"));
+        QCOMPARE(
+            received.headers.value("content-type"), QByteArray("application/json; charset=utf-8"));
         QVERIFY(!received.headers.contains("authorization"));
         QCOMPARE(m_store->values().value(TezoApi::TokenKey), QStringLiteral("new"));
     }
@@ -534,8 +603,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("acceptedTerms");
         QTest::addColumn<QByteArray>("expectedBody");
-        const QByteArray head = R"({"email":"ivan@mail.ru","password":" p1 ","password_confirmation":"p2",)"
-                                R"("phone":"+7 900 000-00-00","city":"Москва","address":"ул. Ленина, 1","accepted_terms":)";
+        const QByteArray head
+            = R"({"email":"ivan@mail.ru","password":" p1 ","password_confirmation":"p2",)"
+              R"("phone":"+7 900 000-00-00","city":"Москва","address":"ул. Ленина, 1","accepted_terms":)";
         QTest::newRow("terms accepted") << true << head + R"(true,"website":""})";
         QTest::newRow("terms not accepted") << false << head + R"(false,"website":""})";
     }
@@ -546,7 +616,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, expectedBody);
         m_store->values().insert(TezoApi::TokenKey, QStringLiteral("old"));
         m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/register"), 201,
-                          R"({"token":"new","user":{"id":9}})");
+            R"({"token":"new","user":{"id":9}})");
         const RegistrationForm form{
             .email = QStringLiteral(" Iv\uFEFFan@Mail.ru "),
             .password = QStringLiteral(" p1 "),
@@ -576,18 +646,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tokenAccepted");
         QTest::addColumn<QString>("storedId"); // null: no user id stored
 
-        QTest::newRow("numeric id") << QByteArray(R"({"token":"t","user":{"id":42,"name":"Анна"}})") << true << QStringLiteral("42");
-        QTest::newRow("id as text") << QByteArray(R"({"token":"t","user":{"id":"42"}})") << true << QStringLiteral("42");
-        QTest::newRow("no id") << QByteArray(R"({"token":"t","user":{"name":"Анна"}})") << true << QStringLiteral("0");
-        QTest::newRow("null id") << QByteArray(R"({"token":"t","user":{"id":null}})") << true << QStringLiteral("0");
+        QTest::newRow("numeric id") << QByteArray(R"({"token":"t","user":{"id":42,"name":"Анна"}})")
+                                    << true << QStringLiteral("42");
+        QTest::newRow("id as text")
+            << QByteArray(R"({"token":"t","user":{"id":"42"}})") << true << QStringLiteral("42");
+        QTest::newRow("no id") << QByteArray(R"({"token":"t","user":{"name":"Анна"}})") << true
+                               << QStringLiteral("0");
+        QTest::newRow("null id") << QByteArray(R"({"token":"t","user":{"id":null}})") << true
+                                 << QStringLiteral("0");
         QTest::newRow("no user") << QByteArray(R"({"token":"t"})") << true << QStringLiteral("0");
-        QTest::newRow("id not a number") << QByteArray(R"({"token":"t","user":{"id":"abc"}})") << true << QString();
-        QTest::newRow("fractional id") << QByteArray(R"({"token":"t","user":{"id":4.5}})") << true << QString();
-        QTest::newRow("empty token") << QByteArray(R"({"token":"","user":{"id":1}})") << false << QString();
-        QTest::newRow("numeric token") << QByteArray(R"({"token":5,"user":{"id":1}})") << false << QString();
-        QTest::newRow("null token") << QByteArray(R"({"token":null,"user":{"id":1}})") << false << QString();
+        QTest::newRow("id not a number")
+            << QByteArray(R"({"token":"t","user":{"id":"abc"}})") << true << QString();
+        QTest::newRow("fractional id")
+            << QByteArray(R"({"token":"t","user":{"id":4.5}})") << true << QString();
+        QTest::newRow("empty token")
+            << QByteArray(R"({"token":"","user":{"id":1}})") << false << QString();
+        QTest::newRow("numeric token")
+            << QByteArray(R"({"token":5,"user":{"id":1}})") << false << QString();
+        QTest::newRow("null token")
+            << QByteArray(R"({"token":null,"user":{"id":1}})") << false << QString();
         QTest::newRow("no token") << QByteArray(R"({"user":{"id":1}})") << false << QString();
-        QTest::newRow("array answer") << QByteArray(R"([{"token":"t","user":{"id":1}}])") << false << QString();
+        QTest::newRow("array answer")
+            << QByteArray(R"([{"token":"t","user":{"id":1}}])") << false << QString();
     }
 
     void sessionFromSignIn()
@@ -597,7 +677,8 @@ private Q_SLOTS:
         QFETCH(QString, storedId);
         m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 200, answer);
 
-        const auto outcome = runTask(m_api->login(QStringLiteral("anna@mail.ru"), QStringLiteral("secret")));
+        const auto outcome
+            = runTask(m_api->login(QStringLiteral("anna@mail.ru"), QStringLiteral("secret")));
 
         QCOMPARE(loggedEvents(), QStringList{QStringLiteral("POST /v1/auth/login 200 ok")});
         if (!tokenAccepted) {
@@ -629,11 +710,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("expected");
         QTest::addColumn<QString>("expectedUserId"); // null: no user id
         const QString tok = QStringLiteral("tok");
-        QTest::newRow("token and id") << tok << QStringLiteral("42") << true << QStringLiteral("42");
+        QTest::newRow("token and id")
+            << tok << QStringLiteral("42") << true << QStringLiteral("42");
         QTest::newRow("id not a number") << tok << QStringLiteral("abc") << false << QString();
         QTest::newRow("fractional id") << tok << QStringLiteral("4.5") << false << QString();
         QTest::newRow("no id") << tok << QString() << false << QString();
-        QTest::newRow("no token") << QString() << QStringLiteral("42") << false << QStringLiteral("42");
+        QTest::newRow("no token") << QString() << QStringLiteral("42") << false
+                                  << QStringLiteral("42");
         QTest::newRow("nothing") << QString() << QString() << false << QString();
     }
 
@@ -655,26 +738,31 @@ private Q_SLOTS:
 
         QCOMPARE(failureOf(outcome), QString());
         QCOMPARE(*outcome.value, expected);
-        QCOMPARE(m_api->userId(), expectedUserId.isNull() ? std::nullopt : std::optional<qint64>(expectedUserId.toLongLong()));
+        QCOMPARE(m_api->userId(),
+            expectedUserId.isNull() ? std::nullopt
+                                    : std::optional<qint64>(expectedUserId.toLongLong()));
         QVERIFY(m_service->requests().isEmpty());
     }
 
     void profileOk()
     {
         signIn();
-        m_store->values().insert(profileCopyKey(QStringLiteral("42")), QStringLiteral(R"({"id":42,"name":"Старое"})"));
+        m_store->values().insert(
+            profileCopyKey(QStringLiteral("42")), QStringLiteral(R"({"id":42,"name":"Старое"})"));
         m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/profile"), 200,
-                          R"({"data":{"id":42,"name":"Анна"}})");
+            R"({"data":{"id":42,"name":"Анна"}})");
 
         const auto outcome = runTask(m_api->profile());
 
         QCOMPARE(failureOf(outcome), QString());
         const QVariantMap expected = jsonMap(R"({"id":42,"name":"Анна"})");
         QCOMPARE(*outcome.value, expected);
-        QCOMPARE(m_service->requests().value(0).headers.value("authorization"), QByteArray("Bearer tok"));
+        QCOMPARE(m_service->requests().value(0).headers.value("authorization"),
+            QByteArray("Bearer tok"));
         QCOMPARE(m_api->userId(), std::optional<qint64>(42));
         QCOMPARE(m_store->values().value(TezoApi::UserIdKey), QStringLiteral("42"));
-        QCOMPARE(jsonMap(m_store->values().value(profileCopyKey(QStringLiteral("42"))).toUtf8()), expected);
+        QCOMPARE(jsonMap(m_store->values().value(profileCopyKey(QStringLiteral("42"))).toUtf8()),
+            expected);
     }
 
     void profileFallback_data()
@@ -689,12 +777,18 @@ private Q_SLOTS:
         const QString copy = QStringLiteral(R"({"id":7,"name":"Анна"})");
         const int cut = int(ProfileAnswer::Cut);
         QTest::newRow("unreachable, copy") << cut << true << seven << copy << QString();
-        QTest::newRow("unreachable, no copy") << cut << true << QString() << QString() << apiFailure(Unreachable);
-        QTest::newRow("unreachable, damaged copy") << cut << true << seven << QStringLiteral("{не json") << apiFailure(Unreachable);
-        QTest::newRow("unreachable, copy of another user") << cut << true << QStringLiteral("8") << copy << apiFailure(Unreachable);
-        QTest::newRow("service error") << int(ProfileAnswer::ServerError) << true << seven << copy << apiFailure(QStringLiteral("Сбой"), 500);
-        QTest::newRow("answer not JSON") << int(ProfileAnswer::Html) << true << seven << copy << apiFailure(NotJson, 200);
-        QTest::newRow("not signed in") << cut << false << seven << copy << apiFailure(QStringLiteral("Требуется авторизация"), 401);
+        QTest::newRow("unreachable, no copy")
+            << cut << true << QString() << QString() << apiFailure(Unreachable);
+        QTest::newRow("unreachable, damaged copy")
+            << cut << true << seven << QStringLiteral("{не json") << apiFailure(Unreachable);
+        QTest::newRow("unreachable, copy of another user")
+            << cut << true << QStringLiteral("8") << copy << apiFailure(Unreachable);
+        QTest::newRow("service error") << int(ProfileAnswer::ServerError) << true << seven << copy
+                                       << apiFailure(QStringLiteral("Сбой"), 500);
+        QTest::newRow("answer not JSON")
+            << int(ProfileAnswer::Html) << true << seven << copy << apiFailure(NotJson, 200);
+        QTest::newRow("not signed in") << cut << false << seven << copy
+                                       << apiFailure(QStringLiteral("Требуется авторизация"), 401);
     }
 
     void profileFallback()
@@ -720,7 +814,8 @@ private Q_SLOTS:
             m_service->onJson(QStringLiteral("GET"), path, 500, R"({"message":"Сбой"})");
             break;
         case ProfileAnswer::Html:
-            m_service->on(QStringLiteral("GET"), path, {.status = 200, .contentType = "text/html", .body = "<html></html>"});
+            m_service->on(QStringLiteral("GET"), path,
+                {.status = 200, .contentType = "text/html", .body = "<html></html>"});
             break;
         }
 
@@ -738,13 +833,16 @@ private Q_SLOTS:
     void logoutKeepsOfflineCopies()
     {
         signIn();
-        m_store->values().insert(profileCopyKey(QStringLiteral("7")), QStringLiteral(R"({"id":7})"));
+        m_store->values().insert(
+            profileCopyKey(QStringLiteral("7")), QStringLiteral(R"({"id":7})"));
 
         const auto outcome = runTask(m_api->logout());
 
         QCOMPARE(failureOf(outcome), QString());
         QCOMPARE(m_api->userId(), std::nullopt);
-        QCOMPARE(m_store->values(), (QHash<QString, QString>{{profileCopyKey(QStringLiteral("7")), QStringLiteral(R"({"id":7})")}}));
+        QCOMPARE(m_store->values(),
+            (QHash<QString, QString>{
+                {profileCopyKey(QStringLiteral("7")), QStringLiteral(R"({"id":7})")}}));
         QVERIFY(m_service->requests().isEmpty());
     }
 
@@ -753,7 +851,9 @@ private Q_SLOTS:
         QCOMPARE(m_api->cacheKey(QStringLiteral("profile")), std::nullopt);
         // Any access to the store would fail from here on.
         m_store->setFailure(QStringLiteral("хранилище заблокировано"));
-        QCOMPARE(failureOf(runTask(m_api->writeCache(QStringLiteral("profile"), QJsonObject{{QStringLiteral("id"), 1}}))), QString());
+        QCOMPARE(failureOf(runTask(m_api->writeCache(
+                     QStringLiteral("profile"), QJsonObject{{QStringLiteral("id"), 1}}))),
+            QString());
         const auto map = runTask(m_api->readCacheMap(QStringLiteral("profile")));
         QCOMPARE(failureOf(map), QString());
         QCOMPARE(*map.value, std::nullopt);
@@ -764,10 +864,15 @@ private Q_SLOTS:
 
         m_store->setFailure(QString());
         m_api->m_userId = 7;
-        QCOMPARE(m_api->cacheKey(QStringLiteral("orders")), std::optional(QStringLiteral("offline_cache_7_orders")));
-        QCOMPARE(failureOf(runTask(m_api->writeCache(QStringLiteral("orders"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}}}))), QString());
-        QCOMPARE(m_store->values().value(QStringLiteral("offline_cache_7_orders")), QStringLiteral(R"([{"id":1}])"));
-        QCOMPARE(*runTask(m_api->readCacheList(QStringLiteral("orders"))).value, (QVariantList{QVariantMap{{QStringLiteral("id"), 1}}}));
+        QCOMPARE(m_api->cacheKey(QStringLiteral("orders")),
+            std::optional(QStringLiteral("offline_cache_7_orders")));
+        QCOMPARE(failureOf(runTask(m_api->writeCache(QStringLiteral("orders"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), 1}}}))),
+            QString());
+        QCOMPARE(m_store->values().value(QStringLiteral("offline_cache_7_orders")),
+            QStringLiteral(R"([{"id":1}])"));
+        QCOMPARE(*runTask(m_api->readCacheList(QStringLiteral("orders"))).value,
+            (QVariantList{QVariantMap{{QStringLiteral("id"), 1}}}));
     }
 
     void serviceOrigin_data()
@@ -776,13 +881,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // null: the built-in origin, with a warning
 
         QTest::newRow("none") << QString() << QStringLiteral("https://" TEZO_SERVICE_HOST);
-        QTest::newRow("https, path dropped") << QStringLiteral("https://x.example:8443/anything") << QStringLiteral("https://x.example:8443");
-        QTest::newRow("https without port") << QStringLiteral("https://x.example") << QStringLiteral("https://x.example");
-        QTest::newRow("http loopback") << QStringLiteral("http://127.0.0.1:8765") << QStringLiteral("http://127.0.0.1:8765");
-        QTest::newRow("http localhost") << QStringLiteral("http://localhost:1") << QStringLiteral("http://localhost:1");
-        QTest::newRow("http ipv6 loopback") << QStringLiteral("http://[::1]:2") << QStringLiteral("http://[::1]:2");
+        QTest::newRow("https, path dropped") << QStringLiteral("https://x.example:8443/anything")
+                                             << QStringLiteral("https://x.example:8443");
+        QTest::newRow("https without port")
+            << QStringLiteral("https://x.example") << QStringLiteral("https://x.example");
+        QTest::newRow("http loopback")
+            << QStringLiteral("http://127.0.0.1:8765") << QStringLiteral("http://127.0.0.1:8765");
+        QTest::newRow("http localhost")
+            << QStringLiteral("http://localhost:1") << QStringLiteral("http://localhost:1");
+        QTest::newRow("http ipv6 loopback")
+            << QStringLiteral("http://[::1]:2") << QStringLiteral("http://[::1]:2");
         QTest::newRow("http elsewhere") << QStringLiteral("http://example.com") << QString();
-        QTest::newRow("http look-alike") << QStringLiteral("http://localhost.example.com") << QString();
+        QTest::newRow("http look-alike")
+            << QStringLiteral("http://localhost.example.com") << QString();
         QTest::newRow("ftp loopback") << QStringLiteral("ftp://127.0.0.1") << QString();
         QTest::newRow("https without host") << QStringLiteral("https://") << QString();
         QTest::newRow("not a url") << QStringLiteral("not a url") << QString();
@@ -799,15 +910,17 @@ private Q_SLOTS:
             QTest::failOnWarning(warning);
         }
         const QUrl origin = ServiceAddress::originFor(override);
-        QCOMPARE(origin.toString(), expected.isNull() ? QStringLiteral("https://" TEZO_SERVICE_HOST) : expected);
+        QCOMPARE(origin.toString(),
+            expected.isNull() ? QStringLiteral("https://" TEZO_SERVICE_HOST) : expected);
     }
 
 private:
     enum class Unanswered { Refused, Cut, Silent, Garbage };
     enum class ProfileAnswer { Cut, ServerError, Html };
 
-    static TezoApi::RequestOptions options(bool authenticated, std::optional<JsonFields> body = std::nullopt,
-                                           std::optional<QueryItems> query = std::nullopt)
+    static TezoApi::RequestOptions options(bool authenticated,
+        std::optional<JsonFields> body = std::nullopt,
+        std::optional<QueryItems> query = std::nullopt)
     {
         return {.authenticated = authenticated, .body = std::move(body), .query = std::move(query)};
     }

@@ -41,10 +41,12 @@ private Q_SLOTS:
         auto root = makeRoot(&store);
         store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
         store->values().insert(TezoApi::UserIdKey, QStringLiteral("5"));
-        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/profile"), 200, R"({"data":{"id":5}})");
+        m_service->onJson(
+            QStringLiteral("GET"), QStringLiteral("/v1/profile"), 200, R"({"data":{"id":5}})");
 
         QList<Content> seen;
-        connect(root.get(), &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
+        connect(
+            root.get(), &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
         std::ignore = root->session();
         QTRY_COMPARE(root->content(), Content::Home);
         QVERIFY(!seen.contains(Content::Login)); // never the sign-in screen on the way

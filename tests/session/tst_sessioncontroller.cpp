@@ -76,12 +76,14 @@ private Q_SLOTS:
         m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
         m_store->values().insert(TezoApi::UserIdKey, storedId);
         if (savedProfile) {
-            m_store->values().insert(ProfileCopyKey, QStringLiteral(R"({"id":7,"name":"Сохранённый"})"));
+            m_store->values().insert(
+                ProfileCopyKey, QStringLiteral(R"({"id":7,"name":"Сохранённый"})"));
         }
         if (profileStatus == 0) {
             m_service->neverAnswer(Get, Profile);
         } else {
-            m_service->onJson(Get, Profile, profileStatus, R"({"data":{"id":7,"name":"Свежий"},"message":"x"})");
+            m_service->onJson(
+                Get, Profile, profileStatus, R"({"data":{"id":7,"name":"Свежий"},"message":"x"})");
         }
 
         QSignalSpy restoring(m_session.get(), &SessionController::restoringChanged);
@@ -94,7 +96,7 @@ private Q_SLOTS:
         if (signedIn) {
             QCOMPARE(m_session->profile().value(QStringLiteral("_offline")).toBool(), offline);
             QCOMPARE(m_session->profile().value(QStringLiteral("name")).toString(),
-                     offline ? QStringLiteral("Сохранённый") : QStringLiteral("Свежий"));
+                offline ? QStringLiteral("Сохранённый") : QStringLiteral("Свежий"));
         }
         QCOMPARE(m_store->values().contains(TezoApi::TokenKey), credentialsKept);
         QCOMPARE(m_store->values().contains(TezoApi::UserIdKey), credentialsKept);
@@ -117,13 +119,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("signed in") << 200 << QByteArray(R"({"token":"t1","user":{"id":7,"name":"Анна"}})") << true
-                                   << QString();
-        QTest::newRow("refused") << 422 << QByteArray(R"({"message":"Неверный email или пароль"})") << false
-                                 << QStringLiteral("Неверный email или пароль");
+        QTest::newRow("signed in")
+            << 200 << QByteArray(R"({"token":"t1","user":{"id":7,"name":"Анна"}})") << true
+            << QString();
+        QTest::newRow("refused") << 422 << QByteArray(R"({"message":"Неверный email или пароль"})")
+                                 << false << QStringLiteral("Неверный email или пароль");
         QTest::newRow("no token") << 200 << QByteArray(R"({"user":{"id":7}})") << false
                                   << QStringLiteral("Сервер не вернул токен авторизации");
-        QTest::newRow("unreachable") << 0 << QByteArray() << false << QStringLiteral("Нет соединения с TEZO CRM");
+        QTest::newRow("unreachable")
+            << 0 << QByteArray() << false << QStringLiteral("Нет соединения с TEZO CRM");
     }
 
     void loginOutcome()
@@ -139,7 +143,8 @@ private Q_SLOTS:
             m_service->onJson(Post, Login, status, body);
         }
         QSignalSpy busy(m_session.get(), &SessionController::busyChanged);
-        const auto outcome = runTask(m_session->login(QStringLiteral("a@b.ru"), QStringLiteral("secret")));
+        const auto outcome
+            = runTask(m_session->login(QStringLiteral("a@b.ru"), QStringLiteral("secret")));
         QVERIFY(outcome.finished);
         QCOMPARE(*outcome.value, result);
         QCOMPARE(busy.count(), 2); // on, then off on every exit path
@@ -147,7 +152,8 @@ private Q_SLOTS:
         QCOMPARE(m_session->signedIn(), result);
         QCOMPARE(m_session->error(), error);
         if (result) {
-            QCOMPARE(m_session->profile().value(QStringLiteral("name")).toString(), QStringLiteral("Анна"));
+            QCOMPARE(m_session->profile().value(QStringLiteral("name")).toString(),
+                QStringLiteral("Анна"));
             QCOMPARE(m_store->values().value(TezoApi::TokenKey), QStringLiteral("t1"));
         } else {
             QVERIFY(!m_store->values().contains(TezoApi::TokenKey));
@@ -168,14 +174,16 @@ private Q_SLOTS:
     {
         m_service->onJson(Post, Login, 200, R"({"token":"t","user":{"id":1}})");
         m_store->setFailure(QStringLiteral("хранилище заблокировано"));
-        const auto outcome = runTask(m_session->login(QStringLiteral("a@b.ru"), QStringLiteral("x")));
+        const auto outcome
+            = runTask(m_session->login(QStringLiteral("a@b.ru"), QStringLiteral("x")));
         QVERIFY(!*outcome.value);
         QVERIFY(m_session->error().contains(QStringLiteral("хранилище заблокировано")));
     }
 
     void registerSignsIn()
     {
-        m_service->onJson(Post, QStringLiteral("/v1/auth/register"), 200, R"({"token":"t2","user":{"id":9}})");
+        m_service->onJson(
+            Post, QStringLiteral("/v1/auth/register"), 200, R"({"token":"t2","user":{"id":9}})");
         const auto outcome = runTask(m_session->registerAccount(RegistrationForm{
             .email = QStringLiteral("new@b.ru"),
             .password = QStringLiteral("12345678"),
@@ -206,7 +214,8 @@ private Q_SLOTS:
 
         QTest::newRow("fresh") << 200 << true << true << QStringLiteral("Новое имя");
         QTest::newRow("rejected signs out") << 401 << false << false << QString();
-        QTest::newRow("service error keeps profile") << 503 << false << true << QStringLiteral("Анна");
+        QTest::newRow("service error keeps profile")
+            << 503 << false << true << QStringLiteral("Анна");
     }
 
     void refreshProfile()

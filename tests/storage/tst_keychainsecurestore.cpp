@@ -66,7 +66,8 @@ private Q_SLOTS:
         QVERIFY(readError);
         QVERIFY(readError->message().startsWith(QStringLiteral("Защищённое хранилище недоступно")));
 
-        const auto writeOutcome = runTask(m_store.write(QStringLiteral("k"), QStringLiteral("secret")), 30000);
+        const auto writeOutcome
+            = runTask(m_store.write(QStringLiteral("k"), QStringLiteral("secret")), 30000);
         QVERIFY(writeOutcome.finished);
         QVERIFY(writeOutcome.errorAs<SecureStoreError>());
     }

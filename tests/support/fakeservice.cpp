@@ -10,7 +10,9 @@ const QString BasePath = QStringLiteral("/netcat/modules/api/public");
 
 QString methodName(QHttpServerRequest::Method method)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(method))).toUpper();
+    return QString::fromLatin1(
+        QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(method)))
+        .toUpper();
 }
 
 } // namespace
@@ -32,7 +34,8 @@ void FakeService::on(const QString &method, const QString &path, Reply reply)
     m_replies.insert(method + QLatin1Char(' ') + path, std::move(reply));
 }
 
-void FakeService::onJson(const QString &method, const QString &path, int status, const QByteArray &json)
+void FakeService::onJson(
+    const QString &method, const QString &path, int status, const QByteArray &json)
 {
     on(method, path, Reply{.status = status, .contentType = "application/json", .body = json});
 }
@@ -93,6 +96,7 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
 
 void FakeService::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    makeResponder(request, socket).write(QByteArray(R"({"message":"not scripted"})"), "application/json",
-                                         QHttpServerResponder::StatusCode::NotFound);
+    makeResponder(request, socket)
+        .write(QByteArray(R"({"message":"not scripted"})"), "application/json",
+            QHttpServerResponder::StatusCode::NotFound);
 }

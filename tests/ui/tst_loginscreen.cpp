@@ -68,7 +68,8 @@ private Q_SLOTS:
 
         const QString ok;
         QTest::newRow("sign-in, seven characters are enough")
-            << false << texts({"a@b.ru", "1234567", "", ""}) << QStringList{ok, ok, ok, ok} << Login;
+            << false << texts({"a@b.ru", "1234567", "", ""}) << QStringList{ok, ok, ok, ok}
+            << Login;
         QTest::newRow("sign-in, e-mail without at sign")
             << false << texts({"ab.ru", "x", "", ""})
             << QStringList{QStringLiteral("Введите корректный email"), ok, ok, ok} << QString();
@@ -85,8 +86,8 @@ private Q_SLOTS:
             << true << texts({"a@b.ru", "Password1", "Password1", "   "})
             << QStringList{ok, ok, ok, QStringLiteral("Введите телефон")} << QString();
         QTest::newRow("registration, city and address may be empty")
-            << true << texts({"a@b.ru", "Password1", "Password1", "+7 900"}) << QStringList{ok, ok, ok, ok}
-            << Register;
+            << true << texts({"a@b.ru", "Password1", "Password1", "+7 900"})
+            << QStringList{ok, ok, ok, ok} << Register;
         QTest::newRow("sign-in ignores registration fields")
             << false << texts({"a@b.ru", "x", "other", ""}) << QStringList{ok, ok, ok, ok} << Login;
     }
@@ -156,7 +157,9 @@ private Q_SLOTS:
         auto *form = root->property("form").value<LoginFormState *>();
         QVERIFY(form);
 
-        auto item = [&](const char *name) { return root->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+        auto item = [&](const char *name) {
+            return root->findChild<QQuickItem *>(QString::fromLatin1(name));
+        };
         QVERIFY(item("emailField")->isVisible());
         QVERIFY(item("passwordField")->isVisible());
         QVERIFY(!item("confirmationField")->isVisible());
@@ -169,16 +172,18 @@ private Q_SLOTS:
         QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
 
         form->setRegisterMode(true);
-        for (const char *name : {"confirmationField", "phoneField", "cityField", "addressField", "termsBox",
-                                 "termsRequired", "agreementLink", "policyLink"}) {
+        for (const char *name : {"confirmationField", "phoneField", "cityField", "addressField",
+                 "termsBox", "termsRequired", "agreementLink", "policyLink"}) {
             QVERIFY2(item(name)->isVisible(), name);
         }
-        QCOMPARE(item("submitButton")->property("text").toString(), QStringLiteral("Создать аккаунт"));
+        QCOMPARE(
+            item("submitButton")->property("text").toString(), QStringLiteral("Создать аккаунт"));
         form->setAcceptedTerms(true);
         QVERIFY(!item("termsRequired")->isVisible());
 
         form->setRegisterMode(false);
-        QCOMPARE(item("emailFieldInput")->property("text").toString(), QStringLiteral("agent@mail.ru"));
+        QCOMPARE(
+            item("emailFieldInput")->property("text").toString(), QStringLiteral("agent@mail.ru"));
 
         form->setObscurePassword(false);
         QCOMPARE(password->property("echoMode").toInt(), 0);
@@ -186,7 +191,8 @@ private Q_SLOTS:
         form->setProperty("password", QStringLiteral("wrong"));
         QVERIFY(form->submit());
         QTRY_VERIFY(item("sessionError")->isVisible());
-        QCOMPARE(item("sessionError")->property("text").toString(), QStringLiteral("Неверный email или пароль"));
+        QCOMPARE(item("sessionError")->property("text").toString(),
+            QStringLiteral("Неверный email или пароль"));
         QVERIFY(item("submitButton")->isEnabled());
     }
 
