@@ -11,7 +11,6 @@
 #include <QJsonParseError>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <memory>
@@ -84,47 +83,42 @@ Charset charsetOf(const QByteArray &contentType)
     return mime == "application/json" ? Charset::Utf8 : Charset::Latin1;
 }
 
-std::optional<QString> decodeBody(const QByteArray &body, Charset charset)
+// The body as UTF-8 text for the JSON reader, or none when it is not readable in its
+// character set. UTF-8 goes to the reader as it is: the reader itself refuses broken sequences.
+std::optional<QByteArray> utf8Body(const QByteArray &body, Charset charset)
 {
     switch (charset) {
-    case Charset::Utf8: {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(body);
-        if (decoder.hasError()) {
-            return std::nullopt;
-        }
-        return text;
-    }
+    case Charset::Utf8:
+        return body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
     case Charset::Ascii:
         for (const char byte : body) {
             if (static_cast<unsigned char>(byte) > 0x7F) {
                 return std::nullopt;
             }
         }
-        return QString::fromLatin1(body);
+        return body;
     case Charset::Latin1:
-        return QString::fromLatin1(body);
+        return QString::fromLatin1(body).toUtf8();
     }
     return std::nullopt;
 }
 
 // The decoded answer, or none when the text is not JSON. A valid array or scalar becomes an
-// empty map.
-std::optional<QVariantMap> decodeJson(const QString &text)
+// empty object.
+std::optional<QJsonObject> decodeJson(const QByteArray &utf8)
 {
-    if (text.isEmpty()) {
-        return QVariantMap{};
+    if (utf8.isEmpty()) {
+        return QJsonObject{};
     }
-    const QByteArray utf8 = text.toUtf8();
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error == QJsonParseError::NoError) {
-        return document.isObject() ? document.object().toVariantMap() : QVariantMap{};
+        return document.isObject() ? document.object() : QJsonObject{};
     }
     // QJsonDocument holds only objects and arrays; a lone scalar is still valid JSON.
     const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &error);
     if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1) {
-        return QVariantMap{};
+        return QJsonObject{};
     }
     return std::nullopt;
 }
@@ -140,6 +134,13 @@ TezoApi::TezoApi(QUrl baseUrl, SecureStore *storage, QObject *parent)
 }
 
 QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestOptions options)
+{
+    const QJsonObject answer
+        = co_await requestJson(std::move(method), std::move(path), std::move(options));
+    co_return answer.toVariantMap();
+}
+
+QCoro::Task<QJsonObject> TezoApi::requestJson(QString method, QString path, RequestOptions options)
 {
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -201,9 +202,9 @@ QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestO
     }
     const int status = statusAttribute.toInt();
 
-    const std::optional<QString> text
-        = decodeBody(reply->readAll(), charsetOf(reply->rawHeader("Content-Type")));
-    const std::optional<QVariantMap> decoded = text ? decodeJson(*text) : std::nullopt;
+    const std::optional<QByteArray> text
+        = utf8Body(reply->readAll(), charsetOf(reply->rawHeader("Content-Type")));
+    const std::optional<QJsonObject> decoded = text ? decodeJson(*text) : std::nullopt;
     if (!decoded) {
         record(method, path, stopwatch, status, QStringLiteral("invalid-json"));
         throw ApiException(QStringLiteral("Некорректный ответ сервера"), status);
@@ -227,9 +228,9 @@ QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestO
         }
     }
     record(method, path, stopwatch, status, QStringLiteral("http-error"));
-    const QVariant message = decoded->value(QStringLiteral("message"));
-    if (message.isValid() && !message.isNull()) {
-        throw ApiException(Json::textForm(message), status);
+    const QJsonValue message = decoded->value(QStringLiteral("message"));
+    if (!message.isUndefined() && !message.isNull()) {
+        throw ApiException(Json::textForm(message.toVariant()), status);
     }
     throw ApiException(QStringLiteral("Ошибка сервера (%1)").arg(status), status);
 }

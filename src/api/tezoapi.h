@@ -4,6 +4,9 @@
 #include "json.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
@@ -14,6 +17,30 @@
 
 class SecureStore;
 class QElapsedTimer;
+
+// One page of a paged list.
+struct TezoPage {
+    QVariantList items; // records, in the service's order
+    qint64 total = 0; // records matching the query, as the service counts them
+    bool hasMore = false;
+};
+
+// What a paged list asks for besides the page number. The planner's filters and order are sent
+// for the planner only.
+struct PageQuery {
+    QString query{};
+    int limit = 50;
+    qint64 clientId = 0;
+    QString periodFilter = QStringLiteral("all");
+    QString status{};
+    QString priority{};
+    QString sort = QStringLiteral("date");
+    QString direction = QStringLiteral("desc");
+
+    // The plain first look at a list: no search, no client, default filters and order. Only
+    // such pages are kept as offline copies.
+    [[nodiscard]] bool isFirstLook() const;
+};
 
 // What a new account is created with.
 struct RegistrationForm {
@@ -60,6 +87,31 @@ public:
     // Forgets the user id and removes the token and user id; offline copies stay.
     QCoro::Task<> logout();
 
+    // Records of the four kinds ("clients", "vehicles", "contracts", "planner").
+    QCoro::Task<TezoPage> resourcePage(QString resource, int page, PageQuery query = {});
+    QCoro::Task<QVariantMap> resource(QString resource, qint64 id);
+    QCoro::Task<QVariantMap> create(QString resource, QVariantMap body);
+    QCoro::Task<QVariantMap> update(QString resource, qint64 id, QVariantMap body);
+    QCoro::Task<> remove(QString resource, qint64 id);
+    // The first 100 records of a kind that belong to a client.
+    QCoro::Task<QVariantList> relatedToClient(QString resource, qint64 clientId);
+    QCoro::Task<QVariantMap> dictionaries();
+
+    // Overview, statistics and search.
+    QCoro::Task<QVariantMap> today();
+    QCoro::Task<QVariantMap> statistics(QString group, QString period);
+    QCoro::Task<QVariantList> communications(QString query = {});
+    QCoro::Task<QVariantList> globalSearch(QString query);
+
+    // Planner pop-ups, reminders and notification preferences.
+    QCoro::Task<QVariantList> plannerPopups();
+    QCoro::Task<> hidePlannerPopup(qint64 id);
+    QCoro::Task<> deletePlannerPopup(qint64 id);
+    QCoro::Task<QVariantList> plannerReminders();
+    QCoro::Task<QVariantList> contractRenewals();
+    QCoro::Task<QVariantMap> notificationPreferences();
+    QCoro::Task<QVariantMap> saveNotificationPreferences(QVariantMap preferences);
+
     // Removes zero-width characters, trims and lower-cases a typed e-mail.
     [[nodiscard]] static QString normalizeEmail(const QString &email);
 
@@ -68,15 +120,20 @@ private:
 
     struct RequestOptions {
         bool authenticated = true;
-        std::optional<JsonFields> body;
-        std::optional<QueryItems> query;
+        std::optional<JsonFields> body{};
+        std::optional<QueryItems> query{};
     };
 
+    // The decoded answer object; request() is the same as a record map.
+    QCoro::Task<QJsonObject> requestJson(QString method, QString path, RequestOptions options);
     QCoro::Task<QVariantMap> request(QString method, QString path, RequestOptions options);
     QCoro::Task<QVariantMap> request(QString method, QString path)
     {
         return request(std::move(method), std::move(path), RequestOptions{});
     }
+    // GET of a list under "data"; an empty list when "data" is not a list.
+    QCoro::Task<QVariantList> list(QString path, std::optional<QueryItems> query = std::nullopt);
+    QCoro::Task<QVariantMap> dataObject(QString method, QString path, RequestOptions options);
     void record(const QString &method, const QString &path, const QElapsedTimer &stopwatch,
         std::optional<int> statusCode, const QString &result);
 
@@ -88,10 +145,19 @@ private:
     QCoro::Task<> writeCache(QString name, QJsonValue value);
     QCoro::Task<std::optional<QVariantMap>> readCacheMap(QString name);
     QCoro::Task<QVariantList> readCacheList(QString name);
+    QCoro::Task<QJsonArray> readCacheArray(QString name);
+    QCoro::Task<> saveFirstLookPage(QString resource, int page, QJsonArray items);
+
+    // Answers a search from the saved lists when the service cannot be reached.
+    QCoro::Task<QVariantList> offlineSearch(QString query);
+    [[nodiscard]] static QVariantMap searchTarget(const QString &kind, const QVariantMap &record);
 
     QUrl m_baseUrl;
     SecureStore *m_storage;
     QNetworkAccessManager m_network;
     std::optional<qint64> m_userId;
     std::chrono::milliseconds m_timeout = DefaultTimeout;
+    // The merged lists as last written by this process, so a new page does not re-read and
+    // re-parse up to 500 records from the store.
+    QHash<QString, QJsonArray> m_mergedLists;
 };
