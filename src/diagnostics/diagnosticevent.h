@@ -15,5 +15,11 @@ struct DiagnosticEvent {
     std::optional<int> statusCode; // none for "network-error"
     QString result; // "ok", "network-error", "invalid-json" or "http-error"
 
+    // One line of the diagnostics text: time, method, path, status or "-", duration, result.
+    [[nodiscard]] QString format() const;
+
+    // Local time as 2026-12-15T09:05:03.042, without a zone.
+    [[nodiscard]] static QString formatTime(const QDateTime &time);
+
     friend bool operator==(const DiagnosticEvent &, const DiagnosticEvent &) = default;
 };

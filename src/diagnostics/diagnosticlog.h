@@ -16,6 +16,11 @@ public:
     void clear() { m_events.clear(); }
     [[nodiscard]] const QList<DiagnosticEvent> &events() const { return m_events; }
 
+    // The text that support asks for: build and service facts, then one line per request.
+    // Never holds parameters, bodies, answers or tokens, because the log never holds them.
+    [[nodiscard]] QString exportText(
+        const QString &apiBaseUrl, const QDateTime &generated = QDateTime::currentDateTime()) const;
+
 private:
     QList<DiagnosticEvent> m_events;
 };
