@@ -117,6 +117,7 @@ public:
 
 private:
     friend class TestTezoApi;
+    friend struct TezoApiBenchmarkAccess;
 
     struct RequestOptions {
         bool authenticated = true;
@@ -147,6 +148,8 @@ private:
     QCoro::Task<QVariantList> readCacheList(QString name);
     QCoro::Task<QJsonArray> readCacheArray(QString name);
     QCoro::Task<> saveFirstLookPage(QString resource, int page, QJsonArray items);
+    // The page in a paged answer; records receives the items as JSON for the offline copies.
+    static TezoPage pageFromAnswer(const QJsonObject &answer, QJsonArray &records);
 
     // Answers a search from the saved lists when the service cannot be reached.
     QCoro::Task<QVariantList> offlineSearch(QString query);

@@ -101,32 +101,35 @@ QCoro::Task<TezoPage> TezoApi::resourcePage(QString resource, int page, PageQuer
             .items = withOfflineMarker(saved), .total = saved.size(), .hasMore = false};
     }
 
-    const QJsonObject payload = answer.value(QStringLiteral("data")).toObject();
-    const QJsonValue itemsValue = payload.value(QStringLiteral("items"));
     QJsonArray records;
-    if (itemsValue.isArray()) {
-        records = itemsValue.toArray();
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            if (!records.at(i).isObject()) {
-                records.replace(i, QJsonObject{}); // malformed elements read as empty records
-            }
-        }
-    }
-
-    TezoPage result;
-    result.items = recordsOf(records);
-    const QJsonValue total = payload.value(QStringLiteral("total"));
-    result.total = total.isUndefined() || total.isNull()
-        ? records.size()
-        : Json::wholeNumber(total.toVariant()).value_or(records.size());
-    const QJsonValue hasMore = payload.value(QStringLiteral("has_more"));
-    result.hasMore = hasMore.isBool() ? hasMore.toBool()
-                                      : Json::textForm(hasMore.toVariant()) == QLatin1String("1");
-
+    TezoPage result = pageFromAnswer(answer, records);
     if (firstLook) {
         co_await saveFirstLookPage(resource, page, records);
     }
     co_return result;
+}
+
+TezoPage TezoApi::pageFromAnswer(const QJsonObject &answer, QJsonArray &records)
+{
+    const QJsonObject payload = answer.value(QStringLiteral("data")).toObject();
+    const QJsonValue itemsValue = payload.value(QStringLiteral("items"));
+    records = itemsValue.isArray() ? itemsValue.toArray() : QJsonArray{};
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!records.at(i).isObject()) {
+            records.replace(i, QJsonObject{}); // malformed elements read as empty records
+        }
+    }
+
+    TezoPage page;
+    page.items = recordsOf(records);
+    const QJsonValue total = payload.value(QStringLiteral("total"));
+    page.total = total.isUndefined() || total.isNull()
+        ? records.size()
+        : Json::wholeNumber(total.toVariant()).value_or(records.size());
+    const QJsonValue hasMore = payload.value(QStringLiteral("has_more"));
+    page.hasMore = hasMore.isBool() ? hasMore.toBool()
+                                    : Json::textForm(hasMore.toVariant()) == QLatin1String("1");
+    return page;
 }
 
 QCoro::Task<QVariantMap> TezoApi::resource(QString resource, qint64 id)
