@@ -80,8 +80,15 @@ std::optional<QJsonObject> decodeJson(const QByteArray &utf8)
 
 } // namespace
 
-std::optional<QJsonObject> decodeAnswer(const QByteArray &body, const QByteArray &contentType)
+std::optional<QJsonObject> decodeAnswer(
+    const QByteArray &body, const QByteArray &contentType, QByteArray *utf8Text)
 {
     const std::optional<QByteArray> text = utf8Body(body, charsetOf(contentType));
-    return text ? decodeJson(*text) : std::nullopt;
+    if (!text) {
+        return std::nullopt;
+    }
+    if (utf8Text) {
+        *utf8Text = *text;
+    }
+    return decodeJson(*text);
 }

@@ -72,6 +72,13 @@ QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestO
 
 QCoro::Task<QJsonObject> TezoApi::requestJson(QString method, QString path, RequestOptions options)
 {
+    Answer answer = co_await requestAnswer(std::move(method), std::move(path), std::move(options));
+    co_return std::move(answer.object);
+}
+
+QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
+    QString method, QString path, RequestOptions options)
+{
     QElapsedTimer stopwatch;
     stopwatch.start();
 
@@ -132,8 +139,9 @@ QCoro::Task<QJsonObject> TezoApi::requestJson(QString method, QString path, Requ
     }
     const int status = statusAttribute.toInt();
 
+    QByteArray text;
     const std::optional<QJsonObject> decoded
-        = decodeAnswer(reply->readAll(), reply->rawHeader("Content-Type"));
+        = decodeAnswer(reply->readAll(), reply->rawHeader("Content-Type"), &text);
     if (!decoded) {
         record(method, path, stopwatch, status, QStringLiteral("invalid-json"));
         throw ApiException(QStringLiteral("Некорректный ответ сервера"), status);
@@ -141,7 +149,7 @@ QCoro::Task<QJsonObject> TezoApi::requestJson(QString method, QString path, Requ
 
     if (status >= 200 && status <= 299) {
         record(method, path, stopwatch, status, QStringLiteral("ok"));
-        co_return *decoded;
+        co_return Answer{*decoded, std::move(text)};
     }
     if (status == 401) {
         // The event is recorded even when the store refuses to forget the credentials.

@@ -125,7 +125,13 @@ private:
         std::optional<QueryItems> query{};
     };
 
-    // The decoded answer object; request() is the same as a record map.
+    // The decoded answer object, and its text as UTF-8.
+    struct Answer {
+        QJsonObject object;
+        QByteArray text;
+    };
+    QCoro::Task<Answer> requestAnswer(QString method, QString path, RequestOptions options);
+    // The decoded answer object; request() gives the same as a record map.
     QCoro::Task<QJsonObject> requestJson(QString method, QString path, RequestOptions options);
     QCoro::Task<QVariantMap> request(QString method, QString path, RequestOptions options);
     QCoro::Task<QVariantMap> request(QString method, QString path)
@@ -147,7 +153,9 @@ private:
     QCoro::Task<std::optional<QVariantMap>> readCacheMap(QString name);
     QCoro::Task<QVariantList> readCacheList(QString name);
     QCoro::Task<QJsonArray> readCacheArray(QString name);
-    QCoro::Task<> saveFirstLookPage(QString resource, int page, QJsonArray items);
+    // texts holds each record's JSON text, or is empty to have them written here.
+    QCoro::Task<> saveFirstLookPage(
+        QString resource, int page, QJsonArray items, QList<QByteArray> texts = {});
     // The page in a paged answer; records receives the items as JSON for the offline copies.
     static TezoPage pageFromAnswer(const QJsonObject &answer, QJsonArray &records);
 
@@ -160,7 +168,14 @@ private:
     QNetworkAccessManager m_network;
     std::optional<qint64> m_userId;
     std::chrono::milliseconds m_timeout = DefaultTimeout;
-    // The merged lists as last written by this process, so a new page does not re-read and
-    // re-parse up to 500 records from the store.
-    QHash<QString, QJsonArray> m_mergedLists;
+    // A merged list as this process last read or wrote it: a new page then neither re-reads
+    // nor re-writes up to 500 records as JSON, and a search does not re-parse them.
+    struct MergedList {
+        QList<QJsonObject> records;
+        QList<QByteArray> texts; // each record's JSON text
+        QHash<QString, qsizetype> positions; // by record key
+        QStringList haystacks; // lower-cased text of each record, made on first search
+    };
+    QCoro::Task<MergedList *> mergedList(QString resource);
+    QHash<QString, MergedList> m_mergedLists; // by store key
 };

@@ -4,6 +4,8 @@
 
 #include "securestore.h"
 
+#include "jsonwriter.h"
+
 #include <QJsonDocument>
 
 namespace {
@@ -37,16 +39,6 @@ QString textOf(const QJsonValue &value)
 QString mergeKey(const QJsonValue &record)
 {
     return textOf(record.toObject().value(QStringLiteral("id")));
-}
-
-bool matches(const QJsonObject &record, const QString &needle)
-{
-    for (auto it = record.begin(); it != record.end(); ++it) {
-        if (textOf(it.value()).toLower().contains(needle)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The values of the given keys, trimmed, without empty texts and "null", joined by " · ".
@@ -106,9 +98,6 @@ QCoro::Task<QJsonArray> TezoApi::readCacheArray(QString name)
     if (!key) {
         co_return QJsonArray{};
     }
-    if (const auto merged = m_mergedLists.constFind(*key); merged != m_mergedLists.cend()) {
-        co_return *merged;
-    }
     const std::optional<QString> text = co_await m_storage->read(*key);
     if (!text) {
         co_return QJsonArray{};
@@ -117,7 +106,7 @@ QCoro::Task<QJsonArray> TezoApi::readCacheArray(QString name)
     QJsonArray records = document.isArray() ? document.array() : QJsonArray{};
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (!records.at(i).isObject()) {
-            records.replace(i, QJsonObject{});
+            records.replace(i, QJsonObject{}); // damaged elements read as empty records
         }
     }
     co_return records;
@@ -129,33 +118,106 @@ QCoro::Task<QVariantList> TezoApi::readCacheList(QString name)
     co_return records.toVariantList();
 }
 
-QCoro::Task<> TezoApi::saveFirstLookPage(QString resource, int page, QJsonArray items)
-{
-    co_await writeCache(resource + QStringLiteral("_page_") + QString::number(page), items);
+namespace {
 
-    const std::optional<QString> key = cacheKey(resource);
-    if (!key) {
-        co_return;
-    }
-    // The merged list keeps the order in which records were first seen and the latest version
-    // of each; once it holds 500 records, records seen for the first time are left out.
-    QJsonArray merged = co_await readCacheArray(resource);
-    QHash<QString, qsizetype> positions;
-    positions.reserve(merged.size() + items.size());
-    for (qsizetype i = 0; i < merged.size(); ++i) {
-        positions.insert(mergeKey(merged.at(i)), i);
-    }
-    for (const QJsonValue &record : std::as_const(items)) {
-        const QString recordKey = mergeKey(record);
-        if (const auto it = positions.constFind(recordKey); it != positions.cend()) {
-            merged.replace(*it, record);
-        } else if (merged.size() < MergedListCap) {
-            positions.insert(recordKey, merged.size());
-            merged.append(record);
+// Puts a record into a merged list: a known key keeps its place and takes the new version; a
+// new key is added at the end while the list holds fewer than 500 records.
+void mergeRecord(auto &list, const QJsonObject &record, QByteArray text)
+{
+    const QString key = mergeKey(record);
+    if (const auto it = list.positions.constFind(key); it != list.positions.cend()) {
+        list.records[*it] = record;
+        list.texts[*it] = std::move(text);
+        if (!list.haystacks.isEmpty()) {
+            list.haystacks[*it].clear(); // made again on the next search
+        }
+    } else if (list.records.size() < MergedListCap) {
+        list.positions.insert(key, list.records.size());
+        list.records.append(record);
+        list.texts.append(std::move(text));
+        if (!list.haystacks.isEmpty()) {
+            list.haystacks.append(QString());
         }
     }
-    co_await writeCache(resource, merged);
-    m_mergedLists.insert(*key, merged);
+}
+
+QString joinedArray(const QList<QByteArray> &texts)
+{
+    qsizetype size = 2 + texts.size();
+    for (const QByteArray &text : texts) {
+        size += text.size();
+    }
+    QByteArray out;
+    out.reserve(size);
+    out += '[';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += ',';
+        out += texts.at(i);
+    }
+    out += ']';
+    return QString::fromUtf8(out);
+}
+
+// Every value's text, lower-cased, one after another: a record matches when one of its values
+// contains the needle. The separator cannot be typed into a search, so no match spans two values.
+QString haystackOf(const QJsonObject &record)
+{
+    QString haystack;
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+        haystack += textOf(it.value());
+        haystack += QChar(0x1F);
+    }
+    return haystack.toLower();
+}
+
+} // namespace
+
+QCoro::Task<TezoApi::MergedList *> TezoApi::mergedList(QString resource)
+{
+    const std::optional<QString> key = cacheKey(resource);
+    if (!key) {
+        co_return nullptr;
+    }
+    if (auto it = m_mergedLists.find(*key); it != m_mergedLists.end()) {
+        co_return &it.value();
+    }
+    const QJsonArray stored = co_await readCacheArray(resource);
+    if (auto it = m_mergedLists.find(*key); it != m_mergedLists.end()) {
+        co_return &it.value(); // read meanwhile by another operation
+    }
+    MergedList list;
+    for (const QJsonValue &record : stored) {
+        mergeRecord(list, record.toObject(), toJsonText(record));
+    }
+    co_return &m_mergedLists.insert(*key, std::move(list)).value();
+}
+
+QCoro::Task<> TezoApi::saveFirstLookPage(
+    QString resource, int page, QJsonArray items, QList<QByteArray> texts)
+{
+    if (texts.size() != items.size()) {
+        texts.clear();
+        texts.reserve(items.size());
+        for (const QJsonValue &record : std::as_const(items)) {
+            texts.append(toJsonText(record));
+        }
+    }
+    if (const std::optional<QString> key
+        = cacheKey(resource + QStringLiteral("_page_") + QString::number(page))) {
+        co_await m_storage->write(*key, joinedArray(texts));
+    }
+
+    // The merged list keeps the order in which records were first seen and the latest version
+    // of each; once it holds 500 records, records seen for the first time are left out.
+    MergedList *list = co_await mergedList(resource);
+    if (!list) {
+        co_return;
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        mergeRecord(*list, items.at(i).toObject(), texts.at(i));
+    }
+    const QString merged = joinedArray(list->texts);
+    co_await m_storage->write(*cacheKey(resource), merged);
 }
 
 QCoro::Task<QVariantList> TezoApi::offlineSearch(QString query)
@@ -164,15 +226,22 @@ QCoro::Task<QVariantList> TezoApi::offlineSearch(QString query)
     QVariantList hits;
     for (const QString &kind : {QStringLiteral("clients"), QStringLiteral("vehicles"),
              QStringLiteral("contracts"), QStringLiteral("planner")}) {
-        const QJsonArray records = co_await readCacheArray(kind);
+        MergedList *list = co_await mergedList(kind);
+        if (!list) {
+            continue;
+        }
+        if (list->haystacks.size() != list->records.size()) {
+            list->haystacks.resize(list->records.size());
+        }
         int found = 0;
-        for (const QJsonValue &value : records) {
-            const QJsonObject record = value.toObject();
-            if (matches(record, needle)) {
-                hits.append(searchTarget(kind, record.toVariantMap()));
-                if (++found == HitsPerKind) {
-                    break;
-                }
+        for (qsizetype i = 0; i < list->records.size() && found < HitsPerKind; ++i) {
+            QString &haystack = list->haystacks[i];
+            if (haystack.isEmpty()) {
+                haystack = haystackOf(list->records.at(i));
+            }
+            if (haystack.contains(needle)) {
+                hits.append(searchTarget(kind, list->records.at(i).toVariantMap()));
+                ++found;
             }
         }
     }

@@ -1,6 +1,8 @@
 // The typed operations on records, overviews, search, pop-ups, reminders and preferences.
 #include "tezoapi.h"
 
+#include "jsonslices.h"
+
 namespace {
 
 const QString Get = QStringLiteral("GET");
@@ -80,9 +82,9 @@ QCoro::Task<TezoPage> TezoApi::resourcePage(QString resource, int page, PageQuer
     const bool firstLook = query.isFirstLook();
 
     std::optional<ApiException> failure;
-    QJsonObject answer;
+    Answer answer;
     try {
-        answer = co_await requestJson(
+        answer = co_await requestAnswer(
             Get, QStringLiteral("/v1/") + resource, RequestOptions{.query = std::move(items)});
     } catch (const ApiException &error) {
         failure = error;
@@ -102,9 +104,20 @@ QCoro::Task<TezoPage> TezoApi::resourcePage(QString resource, int page, PageQuer
     }
 
     QJsonArray records;
-    TezoPage result = pageFromAnswer(answer, records);
+    TezoPage result = pageFromAnswer(answer.object, records);
     if (firstLook) {
-        co_await saveFirstLookPage(resource, page, records);
+        // The copies are written from the answer's own text of each record when it can be
+        // cut out of the answer; writing half a thousand records as JSON again is slow.
+        QList<QByteArray> texts;
+        if (const auto slices = pageItemSlices(answer.text);
+            slices && slices->size() == records.size()) {
+            texts.reserve(slices->size());
+            for (qsizetype i = 0; i < slices->size(); ++i) {
+                texts.append(
+                    slices->at(i).startsWith('{') ? slices->at(i).toByteArray() : QByteArray("{}"));
+            }
+        }
+        co_await saveFirstLookPage(resource, page, records, std::move(texts));
     }
     co_return result;
 }
