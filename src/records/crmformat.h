@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <QVariant>
+
+// The formatters as QML calls them: CrmFormat.date(value), CrmFormat.money(value) and so on.
+// Each one forwards to the free function of crmformatters.h with the same meaning.
+class CrmFormat : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString date(const QVariant &value, bool includeTime = true) const;
+    Q_INVOKABLE QString money(const QVariant &value) const;
+    Q_INVOKABLE bool isDateField(const QString &key) const;
+    // The phone check's message; empty when the number is acceptable.
+    Q_INVOKABLE QString phoneError(const QString &text) const;
+    Q_INVOKABLE QString dateChipText(
+        const QVariant &value, const QString &label, bool includeTime) const;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "resourcefield.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <QVariantList>
+
+// The static description of one record kind: its path in the service's record endpoints (also
+// its identity inside the app), its noun for titles, its avatar icon, the editor's fields in
+// display order and the keys that make a list row's title and subtitle. Immutable.
+class ResourceDefinition
+{
+    Q_GADGET
+    QML_VALUE_TYPE(resourceDefinition)
+
+    Q_PROPERTY(QString path READ path CONSTANT)
+    Q_PROPERTY(QString singular READ singular CONSTANT)
+    Q_PROPERTY(QString icon READ icon CONSTANT)
+    Q_PROPERTY(QVariantList fields READ fieldList CONSTANT)
+    Q_PROPERTY(QStringList titleFields READ titleFields CONSTANT)
+    Q_PROPERTY(QStringList subtitleFields READ subtitleFields CONSTANT)
+
+public:
+    ResourceDefinition() = default;
+    ResourceDefinition(QString path, QString singular, QString icon, QList<ResourceField> fields,
+        QStringList titleFields, QStringList subtitleFields);
+
+    // "clients", "vehicles", "planner" or "contracts".
+    [[nodiscard]] const QString &path() const { return m_path; }
+    // The kind's noun in the accusative singular: "Добавить {singular}", "Удалить {singular}?".
+    [[nodiscard]] const QString &singular() const { return m_singular; }
+    // A Material Icons ligature name.
+    [[nodiscard]] const QString &icon() const { return m_icon; }
+    [[nodiscard]] const QList<ResourceField> &fields() const { return m_fields; }
+    [[nodiscard]] const QStringList &titleFields() const { return m_titleFields; }
+    [[nodiscard]] const QStringList &subtitleFields() const { return m_subtitleFields; }
+
+    // The field that edits the key; null when no field does.
+    [[nodiscard]] const ResourceField *field(QStringView key) const;
+
+    // The fields as QML reads them: each element holds a ResourceField.
+    [[nodiscard]] QVariantList fieldList() const;
+
+    friend bool operator==(const ResourceDefinition &, const ResourceDefinition &) = default;
+
+private:
+    QString m_path;
+    QString m_singular;
+    QString m_icon;
+    QList<ResourceField> m_fields;
+    QStringList m_titleFields;
+    QStringList m_subtitleFields;
+};
