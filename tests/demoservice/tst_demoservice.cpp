@@ -2,234 +2,21 @@
 // on a free local port with a throwaway database and checks the HTTP API the
 // desktop client relies on.
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
-#include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QUuid>
-
-namespace {
-
-const QString kBasePath = QStringLiteral("/netcat/modules/api/public");
-const QString kDemoEmail = QStringLiteral("demo@tezo.local");
-const QString kDemoPassword = QStringLiteral("demo12345");
-const QByteArray kJsonContentType = QByteArrayLiteral("application/json; charset=utf-8");
-
-QString api(const QString &path)
-{
-    return kBasePath + path;
-}
-
-QByteArray toJson(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QProcessEnvironment serviceEnvironment(const QString &databasePath)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QStringList inherited = environment.keys();
-    for (const QString &key : inherited) {
-        if (key.startsWith(QLatin1String("TEZO_DEMO_")))
-            environment.remove(key);
-    }
-    environment.insert(QStringLiteral("TEZO_DEMO_PORT"), QStringLiteral("0"));
-    environment.insert(QStringLiteral("TEZO_DEMO_DB"), databasePath);
-    return environment;
-}
-
-// One running instance of the service binary.
-class ServiceProcess
-{
-public:
-    ~ServiceProcess() { stop(); }
-
-    // The service's log goes to |logFile| (its directory must exist).
-    bool start(const QProcessEnvironment &environment, const QString &logFile, QString *failure)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setStandardErrorFile(logFile);
-        m_process.start(QStringLiteral(TEZO_DEMO_SERVICE_BINARY), QStringList());
-        if (!m_process.waitForStarted(10000)) {
-            *failure = QStringLiteral("cannot start %1: %2")
-                               .arg(QStringLiteral(TEZO_DEMO_SERVICE_BINARY),
-                                    m_process.errorString());
-            return false;
-        }
-
-        // The demo-account line is the last line of the start-up banner.
-        while (!m_banner.contains(QStringLiteral("Демо-аккаунт:"))
-               || !m_banner.endsWith(QLatin1Char('\n'))) {
-            if (!m_process.waitForReadyRead(10000))
-                break;
-            m_banner += QString::fromUtf8(m_process.readAllStandardOutput());
-        }
-
-        static const QRegularExpression listening(
-                QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"),
-                QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = listening.match(m_banner);
-        if (!match.hasMatch()) {
-            *failure = QStringLiteral("no 'listening on' line; stdout was: %1").arg(m_banner);
-            return false;
-        }
-        m_port = match.captured(1).toUShort();
-        return m_port != 0;
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    quint16 port() const { return m_port; }
-    QString banner() const { return m_banner; }
-
-private:
-    QProcess m_process;
-    QString m_banner;
-    quint16 m_port = 0;
-};
-
-struct HttpResult
-{
-    int status = 0;
-    QByteArray contentType;
-    QByteArray allow;
-    QByteArray body;
-    QJsonObject json;
-    bool isJsonObject = false;
-};
-
-// Read-only view of a service database, for checks from outside the service.
-class DatabaseReader
-{
-public:
-    explicit DatabaseReader(const QString &path)
-        : m_name(QStringLiteral("reader-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        db.open();
-    }
-    ~DatabaseReader()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-};
-
-} // namespace
-
-class DemoServiceTest : public QObject
-{
-    Q_OBJECT
-
-private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-
-    void bannerShowsAddressAndDemoAccount();
-    void loginSucceeds_data();
-    void loginSucceeds();
-    void loginRefusesWrongCredentials_data();
-    void loginRefusesWrongCredentials();
-    void loginRejectsMalformedBody_data();
-    void loginRejectsMalformedBody();
-    void registerRefuses_data();
-    void registerRefuses();
-    void registerThenProfile();
-    void profileAuthorization_data();
-    void profileAuthorization();
-    void routingErrors_data();
-    void routingErrors();
-    void restartKeepsAccountsAndSessions();
-    void demoAccountFromEnvironment();
-    void startupFailures_data();
-    void startupFailures();
-    void databaseHoldsNoSecrets();
-
-private:
-    HttpResult send(quint16 port, const QByteArray &verb, const QString &path,
-                    const QByteArray &body = QByteArray(),
-                    const QByteArray &authorization = QByteArray());
-    HttpResult post(const QString &path, const QJsonObject &body)
-    {
-        return send(m_service.port(), QByteArrayLiteral("POST"), path, toJson(body));
-    }
-    // Logs in at |port| without remembering the token (for services that use
-    // another database than the main one).
-    HttpResult loginAt(quint16 port, const QString &email, const QString &password);
-    // Logs in at the main service, or at |port| when it shares its database.
-    HttpResult login(const QString &email, const QString &password, quint16 port = 0);
-    HttpResult profile(const QString &token, quint16 port = 0);
-    QJsonObject registrationForm(const QString &email, const QString &password) const;
-
-    // Remembers what must never be found in the database.
-    void rememberToken(const HttpResult &result);
-
-    QTemporaryDir m_dir;
-    QString m_databasePath;
-    ServiceProcess m_service;
-    QNetworkAccessManager m_network;
-    QStringList m_passwords;
-    QStringList m_tokens;
-    int m_formCounter = 0;
-};
-
-static void verifyError(const HttpResult &result, int status, const QString &message)
-{
-    QCOMPARE(result.status, status);
-    QCOMPARE(result.contentType, kJsonContentType);
-    QVERIFY2(result.isJsonObject, result.body.constData());
-    QCOMPARE(result.json.value(QStringLiteral("message")).toString(), message);
-    QVERIFY(!result.json.contains(QStringLiteral("token")));
-}
+#include "tst_demoservice.h"
 
 HttpResult DemoServiceTest::send(quint16 port, const QByteArray &verb, const QString &path,
-                                 const QByteArray &body, const QByteArray &authorization)
+    const QByteArray &body, const QByteArray &authorization)
 {
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
     if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!authorization.isNull())
         request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
 
     QNetworkReply *reply = m_network.sendCustomRequest(request, verb, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(10000);
+    if (!reply->isFinished()) finished.wait(10000);
 
     HttpResult result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -246,10 +33,10 @@ HttpResult DemoServiceTest::send(quint16 port, const QByteArray &verb, const QSt
 
 HttpResult DemoServiceTest::loginAt(quint16 port, const QString &email, const QString &password)
 {
-    const QJsonObject body{ { QStringLiteral("email"), email },
-                            { QStringLiteral("password"), password } };
-    return send(port, QByteArrayLiteral("POST"), api(QStringLiteral("/v1/auth/login")),
-                toJson(body));
+    const QJsonObject body{
+        {QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+    return send(
+        port, QByteArrayLiteral("POST"), api(QStringLiteral("/v1/auth/login")), toJson(body));
 }
 
 HttpResult DemoServiceTest::login(const QString &email, const QString &password, quint16 port)
@@ -262,29 +49,28 @@ HttpResult DemoServiceTest::login(const QString &email, const QString &password,
 HttpResult DemoServiceTest::profile(const QString &token, quint16 port)
 {
     return send(port ? port : m_service.port(), QByteArrayLiteral("GET"),
-                api(QStringLiteral("/v1/profile")), QByteArray(),
-                QByteArrayLiteral("Bearer ") + token.toLatin1());
+        api(QStringLiteral("/v1/profile")), QByteArray(),
+        QByteArrayLiteral("Bearer ") + token.toLatin1());
 }
 
 QJsonObject DemoServiceTest::registrationForm(const QString &email, const QString &password) const
 {
     return QJsonObject{
-        { QStringLiteral("email"), email },
-        { QStringLiteral("password"), password },
-        { QStringLiteral("password_confirmation"), password },
-        { QStringLiteral("phone"), QStringLiteral("+7 900 111-22-33") },
-        { QStringLiteral("city"), QStringLiteral("Пермь") },
-        { QStringLiteral("address"), QStringLiteral("ул. Ленина, 1") },
-        { QStringLiteral("accepted_terms"), true },
-        { QStringLiteral("website"), QString() },
+        {QStringLiteral("email"), email},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("password_confirmation"), password},
+        {QStringLiteral("phone"), QStringLiteral("+7 900 111-22-33")},
+        {QStringLiteral("city"), QStringLiteral("Пермь")},
+        {QStringLiteral("address"), QStringLiteral("ул. Ленина, 1")},
+        {QStringLiteral("accepted_terms"), true},
+        {QStringLiteral("website"), QString()},
     };
 }
 
 void DemoServiceTest::rememberToken(const HttpResult &result)
 {
     const QString token = result.json.value(QStringLiteral("token")).toString();
-    if (!token.isEmpty())
-        m_tokens << token;
+    if (!token.isEmpty()) m_tokens << token;
 }
 
 void DemoServiceTest::initTestCase()
@@ -296,8 +82,17 @@ void DemoServiceTest::initTestCase()
 
     QString failure;
     QVERIFY2(m_service.start(serviceEnvironment(m_databasePath),
-                             m_dir.filePath(QStringLiteral("main.log")), &failure),
-             qPrintable(failure));
+                 m_dir.filePath(QStringLiteral("main.log")), &failure),
+        qPrintable(failure));
+
+    const HttpResult demo = login(kDemoEmail, kDemoPassword);
+    QCOMPARE(demo.status, 200);
+    m_demoToken = demo.json.value(QStringLiteral("token")).toString();
+    QVERIFY(!m_demoToken.isEmpty());
+
+    createSearchBook();
+    if (QTest::currentTestFailed()) return;
+    createPlannerBook();
 }
 
 void DemoServiceTest::cleanupTestCase()
@@ -309,9 +104,9 @@ void DemoServiceTest::bannerShowsAddressAndDemoAccount()
 {
     const QString banner = m_service.banner();
     QVERIFY2(banner.contains(QStringLiteral("listening on 127.0.0.1:%1").arg(m_service.port())),
-             qPrintable(banner));
+        qPrintable(banner));
     QVERIFY2(banner.contains(QStringLiteral("Демо-аккаунт: demo@tezo.local / demo12345")),
-             qPrintable(banner));
+        qPrintable(banner));
     QVERIFY(QFile::exists(m_databasePath));
 }
 
@@ -343,12 +138,12 @@ void DemoServiceTest::loginSucceeds()
     QVERIFY(user.value(QStringLiteral("id")).isDouble());
     QVERIFY(user.value(QStringLiteral("id")).toInteger() > 0);
     QCOMPARE(user.value(QStringLiteral("email")).toString(), kDemoEmail);
-    QCOMPARE(user.value(QStringLiteral("name")).toString(),
-             QStringLiteral("Анна Сергеевна Петрова"));
+    QCOMPARE(
+        user.value(QStringLiteral("name")).toString(), QStringLiteral("Анна Сергеевна Петрова"));
     QCOMPARE(user.value(QStringLiteral("phone")).toString(), QStringLiteral("+7 912 345-67-89"));
     QCOMPARE(user.value(QStringLiteral("city")).toString(), QStringLiteral("Екатеринбург"));
     QCOMPARE(user.value(QStringLiteral("address")).toString(),
-             QStringLiteral("ул. Малышева, 51, офис 204"));
+        QStringLiteral("ул. Малышева, 51, офис 204"));
 
     const HttpResult me = profile(token);
     QCOMPARE(me.status, 200);
@@ -387,14 +182,15 @@ void DemoServiceTest::loginRejectsMalformedBody_data()
                                   << notAnObject;
     QTest::newRow("json array") << QByteArrayLiteral("[\"demo@tezo.local\",\"demo12345\"]")
                                 << notAnObject;
-    QTest::newRow("missing password") << QByteArrayLiteral("{\"email\":\"demo@tezo.local\"}")
-                                      << fieldsMissing;
-    QTest::newRow("missing e-mail") << QByteArrayLiteral("{\"password\":\"demo12345\"}")
-                                    << fieldsMissing;
+    QTest::newRow("missing password")
+        << QByteArrayLiteral("{\"email\":\"demo@tezo.local\"}") << fieldsMissing;
+    QTest::newRow("missing e-mail")
+        << QByteArrayLiteral("{\"password\":\"demo12345\"}") << fieldsMissing;
     QTest::newRow("e-mail not a string")
-            << QByteArrayLiteral("{\"email\":42,\"password\":\"demo12345\"}") << fieldsMissing;
-    QTest::newRow("blank e-mail")
-            << QByteArrayLiteral("{\"email\":\"   \",\"password\":\"demo12345\"}") << fieldsMissing;
+        << QByteArrayLiteral("{\"email\":42,\"password\":\"demo12345\"}") << fieldsMissing;
+    QTest::newRow("blank e-mail") << QByteArrayLiteral(
+        "{\"email\":\"   \",\"password\":\"demo12345\"}")
+                                  << fieldsMissing;
 }
 
 void DemoServiceTest::loginRejectsMalformedBody()
@@ -403,8 +199,8 @@ void DemoServiceTest::loginRejectsMalformedBody()
     QFETCH(QString, message);
 
     verifyError(send(m_service.port(), QByteArrayLiteral("POST"),
-                     api(QStringLiteral("/v1/auth/login")), body),
-                422, message);
+                    api(QStringLiteral("/v1/auth/login")), body),
+        422, message);
 }
 
 void DemoServiceTest::registerRefuses_data()
@@ -413,37 +209,37 @@ void DemoServiceTest::registerRefuses_data()
     QTest::addColumn<QString>("message");
 
     const auto withPassword = [](const QString &password, const QString &confirmation) {
-        return QJsonObject{ { QStringLiteral("password"), password },
-                            { QStringLiteral("password_confirmation"), confirmation } };
+        return QJsonObject{{QStringLiteral("password"), password},
+            {QStringLiteral("password_confirmation"), confirmation}};
     };
     const auto with = [](const char *key, const QJsonValue &value) {
-        return QJsonObject{ { QString::fromLatin1(key), value } };
+        return QJsonObject{{QString::fromLatin1(key), value}};
     };
 
     const QString badEmail = QStringLiteral("Введите корректный email");
-    QTest::newRow("e-mail without @") << with("email", QStringLiteral("user.example.ru"))
-                                      << badEmail;
-    QTest::newRow("e-mail without local part") << with("email", QStringLiteral("@example.ru"))
-                                               << badEmail;
+    QTest::newRow("e-mail without @")
+        << with("email", QStringLiteral("user.example.ru")) << badEmail;
+    QTest::newRow("e-mail without local part")
+        << with("email", QStringLiteral("@example.ru")) << badEmail;
     QTest::newRow("e-mail without domain") << with("email", QStringLiteral("user@")) << badEmail;
-    QTest::newRow("e-mail domain without dot") << with("email", QStringLiteral("user@localhost"))
-                                               << badEmail;
-    QTest::newRow("e-mail missing") << QJsonObject{ { QStringLiteral("email"), QJsonValue() } }
-                                    << badEmail;
+    QTest::newRow("e-mail domain without dot")
+        << with("email", QStringLiteral("user@localhost")) << badEmail;
+    QTest::newRow("e-mail missing")
+        << QJsonObject{{QStringLiteral("email"), QJsonValue()}} << badEmail;
 
     const QString shortPassword = QStringLiteral("Пароль должен содержать минимум 8 символов");
     QTest::newRow("7-character password")
-            << withPassword(QStringLiteral("1234567"), QStringLiteral("1234567")) << shortPassword;
+        << withPassword(QStringLiteral("1234567"), QStringLiteral("1234567")) << shortPassword;
     // 7 characters but 13 bytes in UTF-8: length is counted in characters.
     QTest::newRow("7 Cyrillic characters")
-            << withPassword(QStringLiteral("Пароль7"), QStringLiteral("Пароль7")) << shortPassword;
+        << withPassword(QStringLiteral("Пароль7"), QStringLiteral("Пароль7")) << shortPassword;
 
     QTest::newRow("confirmation differs")
-            << withPassword(QStringLiteral("Надёжный-пароль-1"), QStringLiteral("Надёжный-пароль-2"))
-            << QStringLiteral("Пароли не совпадают");
+        << withPassword(QStringLiteral("Надёжный-пароль-1"), QStringLiteral("Надёжный-пароль-2"))
+        << QStringLiteral("Пароли не совпадают");
     QTest::newRow("confirmation missing")
-            << QJsonObject{ { QStringLiteral("password_confirmation"), QJsonValue() } }
-            << QStringLiteral("Пароли не совпадают");
+        << QJsonObject{{QStringLiteral("password_confirmation"), QJsonValue()}}
+        << QStringLiteral("Пароли не совпадают");
 
     QTest::newRow("phone blank") << with("phone", QStringLiteral("   "))
                                  << QStringLiteral("Введите телефон");
@@ -451,12 +247,12 @@ void DemoServiceTest::registerRefuses_data()
     const QString terms = QStringLiteral("Необходимо принять пользовательское соглашение");
     QTest::newRow("terms false") << with("accepted_terms", false) << terms;
     QTest::newRow("terms as string") << with("accepted_terms", QStringLiteral("true")) << terms;
-    QTest::newRow("terms missing") << QJsonObject{ { QStringLiteral("accepted_terms"), QJsonValue() } }
-                                   << terms;
+    QTest::newRow("terms missing")
+        << QJsonObject{{QStringLiteral("accepted_terms"), QJsonValue()}} << terms;
 
     QTest::newRow("e-mail taken, other case and spaces")
-            << with("email", QStringLiteral("  Demo@TEZO.local "))
-            << QStringLiteral("Пользователь с таким email уже зарегистрирован");
+        << with("email", QStringLiteral("  Demo@TEZO.local "))
+        << QStringLiteral("Пользователь с таким email уже зарегистрирован");
 
     QTest::newRow("honeypot filled") << with("website", QStringLiteral("http://spam.example"))
                                      << QStringLiteral("Регистрация отклонена");
@@ -467,8 +263,8 @@ void DemoServiceTest::registerRefuses()
     QFETCH(QJsonObject, overrides);
     QFETCH(QString, message);
 
-    QJsonObject form = registrationForm(
-            QStringLiteral("refused-%1@example.ru").arg(++m_formCounter),
+    QJsonObject form
+        = registrationForm(QStringLiteral("refused-%1@example.ru").arg(++m_formCounter),
             QStringLiteral("Надёжный-пароль-1"));
     for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it) {
         if (it.value().isNull())
@@ -478,15 +274,14 @@ void DemoServiceTest::registerRefuses()
     }
 
     verifyError(post(api(QStringLiteral("/v1/auth/register")), form), 422, message);
-    if (QTest::currentTestFailed())
-        return;
+    if (QTest::currentTestFailed()) return;
 
     // Nothing was created or changed: the submitted credentials do not open
     // an account.
     const QString email = form.value(QStringLiteral("email")).toString();
     if (!email.trimmed().isEmpty()) {
         verifyError(login(email, form.value(QStringLiteral("password")).toString()), 422,
-                    QStringLiteral("Неверный email или пароль"));
+            QStringLiteral("Неверный email или пароль"));
     }
 }
 
@@ -506,8 +301,8 @@ void DemoServiceTest::registerThenProfile()
     const QJsonObject user = registered.json.value(QStringLiteral("user")).toObject();
     const qint64 id = user.value(QStringLiteral("id")).toInteger();
     QVERIFY(id > 0);
-    QCOMPARE(user.value(QStringLiteral("email")).toString(),
-             QStringLiteral("ivan.petrov@example.ru"));
+    QCOMPARE(
+        user.value(QStringLiteral("email")).toString(), QStringLiteral("ivan.petrov@example.ru"));
     QVERIFY(!user.value(QStringLiteral("name")).toString().isEmpty());
     QCOMPARE(user.value(QStringLiteral("phone")).toString(), QStringLiteral("+7 343 000-11-22"));
     QCOMPARE(user.value(QStringLiteral("city")).toString(), QStringLiteral("Пермь"));
@@ -515,16 +310,16 @@ void DemoServiceTest::registerThenProfile()
 
     const HttpResult demo = login(kDemoEmail, kDemoPassword);
     QCOMPARE(demo.status, 200);
-    QVERIFY(demo.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("id"))
-                    .toInteger()
-            != id);
+    QVERIFY(
+        demo.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toInteger()
+        != id);
 
     const HttpResult me = profile(token);
     QCOMPARE(me.status, 200);
     QCOMPARE(me.contentType, kJsonContentType);
     const QJsonObject data = me.json.value(QStringLiteral("data")).toObject();
-    QCOMPARE(data.value(QStringLiteral("email")).toString(),
-             QStringLiteral("ivan.petrov@example.ru"));
+    QCOMPARE(
+        data.value(QStringLiteral("email")).toString(), QStringLiteral("ivan.petrov@example.ru"));
     QCOMPARE(data, user);
 
     // The new account can log in; the fresh session is a different token
@@ -538,7 +333,7 @@ void DemoServiceTest::registerThenProfile()
     QCOMPARE(profile(token).status, 200);
 
     verifyError(post(api(QStringLiteral("/v1/auth/register")), form), 422,
-                QStringLiteral("Пользователь с таким email уже зарегистрирован"));
+        QStringLiteral("Пользователь с таким email уже зарегистрирован"));
 }
 
 void DemoServiceTest::profileAuthorization_data()
@@ -575,11 +370,11 @@ void DemoServiceTest::profileAuthorization()
     }
 
     const HttpResult result = send(m_service.port(), QByteArrayLiteral("GET"),
-                                   api(QStringLiteral("/v1/profile")), QByteArray(), header);
+        api(QStringLiteral("/v1/profile")), QByteArray(), header);
     if (status == 200) {
         QCOMPARE(result.status, 200);
         QCOMPARE(result.json.value(QStringLiteral("data")).toObject(),
-                 demo.json.value(QStringLiteral("user")).toObject());
+            demo.json.value(QStringLiteral("user")).toObject());
     } else {
         verifyError(result, status, QStringLiteral("Требуется авторизация"));
         QVERIFY(!result.json.contains(QStringLiteral("data")));
@@ -597,14 +392,15 @@ void DemoServiceTest::routingErrors_data()
     const QString notFound = QStringLiteral("Не найдено");
     const QString wrongMethod = QStringLiteral("Метод не поддерживается");
 
-    QTest::newRow("unknown endpoint") << QByteArrayLiteral("GET") << api(QStringLiteral("/v1/nothing"))
-                                      << 404 << notFound << QByteArray();
-    QTest::newRow("outside base path") << QByteArrayLiteral("POST")
-                                       << QStringLiteral("/v1/auth/login") << 404 << notFound
-                                       << QByteArray();
-    QTest::newRow("extra path segment") << QByteArrayLiteral("POST")
-                                        << api(QStringLiteral("/v1/auth/login/extra")) << 404
-                                        << notFound << QByteArray();
+    QTest::newRow("unknown endpoint")
+        << QByteArrayLiteral("GET") << api(QStringLiteral("/v1/nothing")) << 404 << notFound
+        << QByteArray();
+    QTest::newRow("outside base path")
+        << QByteArrayLiteral("POST") << QStringLiteral("/v1/auth/login") << 404 << notFound
+        << QByteArray();
+    QTest::newRow("extra path segment")
+        << QByteArrayLiteral("POST") << api(QStringLiteral("/v1/auth/login/extra")) << 404
+        << notFound << QByteArray();
     QTest::newRow("GET login") << QByteArrayLiteral("GET") << api(QStringLiteral("/v1/auth/login"))
                                << 405 << wrongMethod << QByteArrayLiteral("POST");
     QTest::newRow("PUT register") << QByteArrayLiteral("PUT")
@@ -612,9 +408,28 @@ void DemoServiceTest::routingErrors_data()
                                   << QByteArrayLiteral("POST");
     QTest::newRow("POST profile") << QByteArrayLiteral("POST") << api(QStringLiteral("/v1/profile"))
                                   << 405 << wrongMethod << QByteArrayLiteral("GET");
-    QTest::newRow("DELETE profile") << QByteArrayLiteral("DELETE")
-                                    << api(QStringLiteral("/v1/profile")) << 405 << wrongMethod
-                                    << QByteArrayLiteral("GET");
+    QTest::newRow("DELETE profile")
+        << QByteArrayLiteral("DELETE") << api(QStringLiteral("/v1/profile")) << 405 << wrongMethod
+        << QByteArrayLiteral("GET");
+    QTest::newRow("unknown record kind")
+        << QByteArrayLiteral("GET") << api(QStringLiteral("/v1/policies")) << 404 << notFound
+        << QByteArray();
+    QTest::newRow("path below a record")
+        << QByteArrayLiteral("GET") << api(QStringLiteral("/v1/clients/1/vehicles")) << 404
+        << notFound << QByteArray();
+    QTest::newRow("DELETE collection")
+        << QByteArrayLiteral("DELETE") << api(QStringLiteral("/v1/contracts")) << 405 << wrongMethod
+        << QByteArrayLiteral("GET, POST");
+    QTest::newRow("PUT record") << QByteArrayLiteral("PUT") << api(QStringLiteral("/v1/planner/7"))
+                                << 405 << wrongMethod << QByteArrayLiteral("GET, PATCH, DELETE");
+    QTest::newRow("GET hide-popup")
+        << QByteArrayLiteral("GET") << api(QStringLiteral("/v1/planner/7/hide-popup")) << 405
+        << wrongMethod << QByteArrayLiteral("POST");
+    QTest::newRow("POST today") << QByteArrayLiteral("POST") << api(QStringLiteral("/v1/today"))
+                                << 405 << wrongMethod << QByteArrayLiteral("GET");
+    QTest::newRow("PUT preferences")
+        << QByteArrayLiteral("PUT") << api(QStringLiteral("/v1/notification-preferences")) << 405
+        << wrongMethod << QByteArrayLiteral("GET, PATCH");
 }
 
 void DemoServiceTest::routingErrors()
@@ -627,8 +442,7 @@ void DemoServiceTest::routingErrors()
 
     const HttpResult result = send(m_service.port(), verb, path, QByteArrayLiteral("{}"));
     verifyError(result, status, message);
-    if (!allow.isEmpty())
-        QCOMPARE(result.allow, allow);
+    if (!allow.isEmpty()) QCOMPARE(result.allow, allow);
 }
 
 void DemoServiceTest::restartKeepsAccountsAndSessions()
@@ -636,8 +450,7 @@ void DemoServiceTest::restartKeepsAccountsAndSessions()
     const QString password = QStringLiteral("Пароль-до-перезапуска");
     m_passwords << password;
     const HttpResult registered = post(api(QStringLiteral("/v1/auth/register")),
-                                       registrationForm(QStringLiteral("restart@example.ru"),
-                                                        password));
+        registrationForm(QStringLiteral("restart@example.ru"), password));
     rememberToken(registered);
     QCOMPARE(registered.status, 200);
     const QString token = registered.json.value(QStringLiteral("token")).toString();
@@ -647,8 +460,8 @@ void DemoServiceTest::restartKeepsAccountsAndSessions()
     ServiceProcess second;
     QString failure;
     QVERIFY2(second.start(serviceEnvironment(m_databasePath),
-                          m_dir.filePath(QStringLiteral("second.log")), &failure),
-             qPrintable(failure));
+                 m_dir.filePath(QStringLiteral("second.log")), &failure),
+        qPrintable(failure));
     QVERIFY(second.port() != m_service.port());
 
     QCOMPARE(login(QStringLiteral("restart@example.ru"), password, second.port()).status, 200);
@@ -656,7 +469,19 @@ void DemoServiceTest::restartKeepsAccountsAndSessions()
     const HttpResult me = profile(token, second.port());
     QCOMPARE(me.status, 200);
     QCOMPARE(me.json.value(QStringLiteral("data")).toObject(),
-             registered.json.value(QStringLiteral("user")).toObject());
+        registered.json.value(QStringLiteral("user")).toObject());
+
+    // The demo book is written once per database: the second instance finds
+    // it and does not add to it.
+    QVERIFY2(second.banner().contains(QStringLiteral("Демо-данные: уже в базе")),
+        qPrintable(second.banner()));
+    QJsonObject clients;
+    fetchPage(m_demoToken, QStringLiteral("clients"),
+        {{QStringLiteral("paged"), QStringLiteral("1")}}, &clients);
+    QCOMPARE(clients.value(QStringLiteral("total")).toInteger(), 300);
+    QJsonArray secondClients;
+    fetchList(m_demoToken, QStringLiteral("clients"), {}, &secondClients, second.port());
+    QCOMPARE(secondClients.size(), 300);
 
     DatabaseReader reader(m_databasePath);
     QVERIFY(reader.db().isOpen());
@@ -672,25 +497,27 @@ void DemoServiceTest::demoAccountFromEnvironment()
 {
     const QString email = QStringLiteral("boss@example.ru");
     const QString password = QStringLiteral("Другой-пароль-9");
-    QProcessEnvironment environment =
-            serviceEnvironment(m_dir.filePath(QStringLiteral("custom/demo.sqlite")));
+    QProcessEnvironment environment
+        = serviceEnvironment(m_dir.filePath(QStringLiteral("custom/demo.sqlite")));
     environment.insert(QStringLiteral("TEZO_DEMO_EMAIL"), QStringLiteral(" Boss@Example.RU "));
     environment.insert(QStringLiteral("TEZO_DEMO_PASSWORD"), password);
 
     ServiceProcess service;
     QString failure;
     QVERIFY2(service.start(environment, m_dir.filePath(QStringLiteral("custom.log")), &failure),
-             qPrintable(failure));
+        qPrintable(failure));
     QVERIFY2(service.banner().contains(email), qPrintable(service.banner()));
     QVERIFY2(!service.banner().contains(password), "a configured password must not be printed");
 
     const HttpResult result = loginAt(service.port(), email, password);
     QCOMPARE(result.status, 200);
-    QCOMPARE(result.json.value(QStringLiteral("user")).toObject().value(QStringLiteral("name"))
-                     .toString(),
-             QStringLiteral("Анна Сергеевна Петрова"));
+    QCOMPARE(result.json.value(QStringLiteral("user"))
+                 .toObject()
+                 .value(QStringLiteral("name"))
+                 .toString(),
+        QStringLiteral("Анна Сергеевна Петрова"));
     verifyError(loginAt(service.port(), kDemoEmail, kDemoPassword), 422,
-                QStringLiteral("Неверный email или пароль"));
+        QStringLiteral("Неверный email или пароль"));
 }
 
 void DemoServiceTest::startupFailures_data()
@@ -700,12 +527,17 @@ void DemoServiceTest::startupFailures_data()
 
     // An empty value stands for "the port of a socket already listening".
     QTest::newRow("port not a number") << QStringLiteral("TEZO_DEMO_PORT") << QStringLiteral("abc");
-    QTest::newRow("port out of range") << QStringLiteral("TEZO_DEMO_PORT") << QStringLiteral("70000");
+    QTest::newRow("port out of range")
+        << QStringLiteral("TEZO_DEMO_PORT") << QStringLiteral("70000");
     QTest::newRow("port in use") << QStringLiteral("TEZO_DEMO_PORT") << QString();
-    QTest::newRow("demo password too short") << QStringLiteral("TEZO_DEMO_PASSWORD")
-                                             << QStringLiteral("short");
-    QTest::newRow("database path is a directory") << QStringLiteral("TEZO_DEMO_DB")
-                                                  << m_dir.path();
+    QTest::newRow("demo password too short")
+        << QStringLiteral("TEZO_DEMO_PASSWORD") << QStringLiteral("short");
+    QTest::newRow("database path is a directory") << QStringLiteral("TEZO_DEMO_DB") << m_dir.path();
+    QTest::newRow("unknown book size")
+        << QStringLiteral("TEZO_DEMO_BOOK") << QStringLiteral("huge");
+    QTest::newRow("clock not a date") << QStringLiteral("TEZO_DEMO_NOW") << QStringLiteral("вчера");
+    QTest::newRow("clock on an impossible day")
+        << QStringLiteral("TEZO_DEMO_NOW") << QStringLiteral("2025-02-30T10:00:00");
 }
 
 void DemoServiceTest::startupFailures()
@@ -718,8 +550,8 @@ void DemoServiceTest::startupFailures()
         QVERIFY(occupied.listen(QHostAddress(QHostAddress::LocalHost), 0));
         value = QString::number(occupied.serverPort());
     }
-    QProcessEnvironment environment =
-            serviceEnvironment(m_dir.filePath(QStringLiteral("failing/demo.sqlite")));
+    QProcessEnvironment environment
+        = serviceEnvironment(m_dir.filePath(QStringLiteral("failing/demo.sqlite")));
     environment.insert(variable, value);
 
     QProcess process;
@@ -740,8 +572,8 @@ void DemoServiceTest::databaseHoldsNoSecrets()
     const QString email = QStringLiteral("secret-keeper@example.ru");
     const QString password = QStringLiteral("Пароль-который-нельзя-хранить");
     m_passwords << password;
-    const HttpResult registered = post(api(QStringLiteral("/v1/auth/register")),
-                                       registrationForm(email, password));
+    const HttpResult registered
+        = post(api(QStringLiteral("/v1/auth/register")), registrationForm(email, password));
     rememberToken(registered);
     QCOMPARE(registered.status, 200);
     QCOMPARE(login(email, password).status, 200);
@@ -758,7 +590,7 @@ void DemoServiceTest::databaseHoldsNoSecrets()
     QStringList tokenDigests;
     for (const QString &token : std::as_const(m_tokens)) {
         tokenDigests << QString::fromLatin1(
-                QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+            QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
     }
 
     DatabaseReader reader(m_databasePath);
@@ -778,8 +610,8 @@ void DemoServiceTest::databaseHoldsNoSecrets()
                 const QByteArray bytes = value.toByteArray();
                 for (const QByteArray &secret : std::as_const(forbidden)) {
                     QVERIFY2(!bytes.contains(secret),
-                             qPrintable(QStringLiteral("secret found in %1.%2")
-                                                .arg(table, record.fieldName(column))));
+                        qPrintable(QStringLiteral("secret found in %1.%2")
+                                       .arg(table, record.fieldName(column))));
                 }
             }
         }
@@ -802,10 +634,8 @@ void DemoServiceTest::databaseHoldsNoSecrets()
     // A leaked digest is not a credential.
     for (const QString &digest : std::as_const(tokenDigests)) {
         verifyError(profile(digest), 401, QStringLiteral("Требуется авторизация"));
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
     }
 }
 
 QTEST_GUILESS_MAIN(DemoServiceTest)
-#include "tst_demoservice.moc"

@@ -31,8 +31,7 @@ int codePointCount(const QString &text)
 {
     int count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!text.at(i).isLowSurrogate())
-            ++count;
+        if (!text.at(i).isLowSurrogate()) ++count;
     }
     return count;
 }
@@ -42,19 +41,18 @@ int codePointCount(const QString &text)
 QJsonObject UserRecord::toJson() const
 {
     return QJsonObject{
-        { QStringLiteral("id"), id },
-        { QStringLiteral("name"), name },
-        { QStringLiteral("email"), email },
-        { QStringLiteral("phone"), phone },
-        { QStringLiteral("city"), city },
-        { QStringLiteral("address"), address },
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("phone"), phone},
+        {QStringLiteral("city"), city},
+        {QStringLiteral("address"), address},
     };
 }
 
 Accounts::Accounts(Database &database)
     : m_database(database)
-{
-}
+{ }
 
 QString Accounts::normalizeEmail(const QString &email)
 {
@@ -63,20 +61,16 @@ QString Accounts::normalizeEmail(const QString &email)
 
 bool Accounts::isPlausibleEmail(const QString &email)
 {
-    if (email.count(QLatin1Char('@')) != 1)
-        return false;
+    if (email.count(QLatin1Char('@')) != 1) return false;
     for (const QChar c : email) {
-        if (c.isSpace())
-            return false;
+        if (c.isSpace()) return false;
     }
     const qsizetype at = email.indexOf(QLatin1Char('@'));
     const QString local = email.left(at);
     const QString domain = email.mid(at + 1);
-    if (local.isEmpty() || domain.isEmpty())
-        return false;
+    if (local.isEmpty() || domain.isEmpty()) return false;
     const qsizetype dot = domain.indexOf(QLatin1Char('.'));
-    return dot > 0 && !domain.endsWith(QLatin1Char('.'))
-            && !domain.contains(QLatin1String(".."));
+    return dot > 0 && !domain.endsWith(QLatin1Char('.')) && !domain.contains(QLatin1String(".."));
 }
 
 bool Accounts::ensureDemoAccount(const DemoAccount &account, QString *errorMessage)
@@ -84,12 +78,10 @@ bool Accounts::ensureDemoAccount(const DemoAccount &account, QString *errorMessa
     const QString email = normalizeEmail(account.email);
     bool exists = false;
     if (!emailExists(email, &exists)) {
-        if (errorMessage)
-            *errorMessage = m_database.connection().lastError().text();
+        if (errorMessage) *errorMessage = m_database.connection().lastError().text();
         return false;
     }
-    if (exists)
-        return true;
+    if (exists) return true;
 
     UserRecord user;
     user.email = email;
@@ -98,8 +90,7 @@ bool Accounts::ensureDemoAccount(const DemoAccount &account, QString *errorMessa
     user.city = account.city;
     user.address = account.address;
     if (!insertUser(user, account.password)) {
-        if (errorMessage)
-            *errorMessage = m_database.connection().lastError().text();
+        if (errorMessage) *errorMessage = m_database.connection().lastError().text();
         return false;
     }
     return true;
@@ -200,8 +191,8 @@ Accounts::Session Accounts::registerUser(const RegistrationForm &form)
     if (!userId) {
         // Lost a race with another registration of the same address.
         bool takenNow = false;
-        session.status = emailExists(email, &takenNow) && takenNow ? Status::EmailTaken
-                                                                   : Status::StorageError;
+        session.status
+            = emailExists(email, &takenNow) && takenNow ? Status::EmailTaken : Status::StorageError;
         return session;
     }
     const std::optional<QString> token = createSession(*userId);
@@ -219,17 +210,24 @@ Accounts::Session Accounts::registerUser(const RegistrationForm &form)
 
 std::optional<UserRecord> Accounts::userForToken(const QString &token)
 {
-    if (token.isEmpty())
-        return std::nullopt;
+    if (token.isEmpty()) return std::nullopt;
 
     QSqlQuery query(m_database.connection());
     query.prepare(QStringLiteral("SELECT u.id, u.name, u.email, u.phone, u.city, u.address"
                                  " FROM sessions s JOIN users u ON u.id = s.user_id"
                                  " WHERE s.token_digest = :digest"));
     query.bindValue(QStringLiteral(":digest"), Security::tokenDigest(token));
-    if (!query.exec() || !query.next())
-        return std::nullopt;
+    if (!query.exec() || !query.next()) return std::nullopt;
     return userFromQuery(query);
+}
+
+std::optional<qint64> Accounts::idForEmail(const QString &email)
+{
+    QSqlQuery query(m_database.connection());
+    query.prepare(QStringLiteral("SELECT id FROM users WHERE email = :email"));
+    query.bindValue(QStringLiteral(":email"), normalizeEmail(email));
+    if (!query.exec() || !query.next()) return std::nullopt;
+    return query.value(0).toLongLong();
 }
 
 std::optional<UserRecord> Accounts::findUserById(qint64 id)
@@ -238,8 +236,7 @@ std::optional<UserRecord> Accounts::findUserById(qint64 id)
     query.prepare(QStringLiteral("SELECT id, name, email, phone, city, address"
                                  " FROM users WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
-    if (!query.exec() || !query.next())
-        return std::nullopt;
+    if (!query.exec() || !query.next()) return std::nullopt;
     return userFromQuery(query);
 }
 
@@ -248,8 +245,7 @@ bool Accounts::emailExists(const QString &normalizedEmail, bool *exists)
     QSqlQuery query(m_database.connection());
     query.prepare(QStringLiteral("SELECT 1 FROM users WHERE email = :email"));
     query.bindValue(QStringLiteral(":email"), normalizedEmail);
-    if (!query.exec())
-        return false;
+    if (!query.exec()) return false;
     *exists = query.next();
     return true;
 }
@@ -260,12 +256,11 @@ std::optional<qint64> Accounts::insertUser(const UserRecord &user, const QString
 
     // Qt binds a null QString as SQL NULL; optional fields are stored as ''.
     QSqlQuery query(m_database.connection());
-    query.prepare(QStringLiteral(
-            "INSERT INTO users (email, name, phone, city, address,"
-            " password_salt, password_digest, password_iterations, created_at)"
-            " VALUES (:email, COALESCE(:name, ''), COALESCE(:phone, ''),"
-            " COALESCE(:city, ''), COALESCE(:address, ''),"
-            " :salt, :digest, :iterations, :created_at)"));
+    query.prepare(QStringLiteral("INSERT INTO users (email, name, phone, city, address,"
+                                 " password_salt, password_digest, password_iterations, created_at)"
+                                 " VALUES (:email, COALESCE(:name, ''), COALESCE(:phone, ''),"
+                                 " COALESCE(:city, ''), COALESCE(:address, ''),"
+                                 " :salt, :digest, :iterations, :created_at)"));
     query.bindValue(QStringLiteral(":email"), user.email);
     query.bindValue(QStringLiteral(":name"), user.name);
     query.bindValue(QStringLiteral(":phone"), user.phone);
@@ -275,8 +270,7 @@ std::optional<qint64> Accounts::insertUser(const UserRecord &user, const QString
     query.bindValue(QStringLiteral(":digest"), QString::fromLatin1(hash.digest.toHex()));
     query.bindValue(QStringLiteral(":iterations"), hash.iterations);
     query.bindValue(QStringLiteral(":created_at"), nowUtc());
-    if (!query.exec())
-        return std::nullopt;
+    if (!query.exec()) return std::nullopt;
     return query.lastInsertId().toLongLong();
 }
 
@@ -290,7 +284,6 @@ std::optional<QString> Accounts::createSession(qint64 userId)
     query.bindValue(QStringLiteral(":user_id"), userId);
     query.bindValue(QStringLiteral(":digest"), Security::tokenDigest(token));
     query.bindValue(QStringLiteral(":created_at"), nowUtc());
-    if (!query.exec())
-        return std::nullopt;
+    if (!query.exec()) return std::nullopt;
     return token;
 }

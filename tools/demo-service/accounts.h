@@ -8,8 +8,7 @@
 class Database;
 
 // A user as the API shows it (never includes credentials).
-struct UserRecord
-{
+struct UserRecord {
     qint64 id = 0;
     QString name;
     QString email;
@@ -20,8 +19,7 @@ struct UserRecord
     QJsonObject toJson() const;
 };
 
-struct RegistrationForm
-{
+struct RegistrationForm {
     QString email;
     QString password;
     QString passwordConfirmation;
@@ -31,8 +29,7 @@ struct RegistrationForm
     bool acceptedTerms = false;
 };
 
-struct DemoAccount
-{
+struct DemoAccount {
     QString email;
     QString password;
     QString name;
@@ -57,8 +54,7 @@ public:
         StorageError,
     };
 
-    struct Session
-    {
+    struct Session {
         Status status = Status::StorageError;
         QString token; // plain token, only ever returned to the client
         UserRecord user;
@@ -80,6 +76,9 @@ public:
 
     Session login(const QString &email, const QString &password);
     Session registerUser(const RegistrationForm &form);
+
+    // Id of the account with this e-mail (compared in normalized form).
+    std::optional<qint64> idForEmail(const QString &email);
 
     // The user owning the session token, if the token is known.
     std::optional<UserRecord> userForToken(const QString &token);

@@ -11,19 +11,26 @@ QByteArray contentType()
 
 QByteArray errorBody(const QString &message)
 {
-    return QJsonDocument(QJsonObject{ { QStringLiteral("message"), message } })
-            .toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{QStringLiteral("message"), message}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QHttpServerResponse json(const QJsonObject &body, Status status)
 {
-    return QHttpServerResponse(contentType(), QJsonDocument(body).toJson(QJsonDocument::Compact),
-                               status);
+    return QHttpServerResponse(
+        contentType(), QJsonDocument(body).toJson(QJsonDocument::Compact), status);
 }
 
 QHttpServerResponse error(Status status, const QString &message)
 {
     return QHttpServerResponse(contentType(), errorBody(message), status);
+}
+
+QHttpServerResponse from(const Outcome &outcome)
+{
+    const auto status = static_cast<Status>(outcome.status);
+    if (!outcome.isOk()) return error(status, outcome.message);
+    return json(QJsonObject{{QStringLiteral("data"), outcome.data}}, status);
 }
 
 QHttpServerResponse notFound()
@@ -43,8 +50,8 @@ QHttpServerResponse unauthorized()
 
 QHttpServerResponse malformedBody()
 {
-    return error(Status::UnprocessableEntity,
-                 QStringLiteral("Некорректный запрос: ожидается JSON-объект"));
+    return error(
+        Status::UnprocessableEntity, QStringLiteral("Некорректный запрос: ожидается JSON-объект"));
 }
 
 QHttpServerResponse internalError()

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "outcome.h"
+
 // Helpers that shape every answer of the service the same way: UTF-8 JSON
 // with an explicit charset, and errors as {"message": "..."}.
 namespace ApiResponse {
@@ -12,6 +14,8 @@ using Status = QHttpServerResponse::StatusCode;
 
 QHttpServerResponse json(const QJsonObject &body, Status status = Status::Ok);
 QHttpServerResponse error(Status status, const QString &message);
+// {"data": ...} on success, {"message": ...} otherwise.
+QHttpServerResponse from(const Outcome &outcome);
 
 QByteArray contentType();
 QByteArray errorBody(const QString &message);

@@ -1,6 +1,8 @@
 #include "demoserver.h"
 
 #include "apiresponse.h"
+#include "dictionaries.h"
+#include "resourceschema.h"
 #include "serviceconfig.h"
 
 #include <QHostAddress>
@@ -10,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 Q_LOGGING_CATEGORY(lcDemoService, "tezo.demoservice")
 
@@ -17,10 +21,12 @@ namespace {
 
 using Status = QHttpServerResponse::StatusCode;
 
+const QString kNotAnObject = QStringLiteral("Некорректный запрос: ожидается JSON-объект");
+
 QByteArray methodName(QHttpServerRequest::Method method)
 {
-    const char *key = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
-            static_cast<int>(method));
+    const char *key
+        = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(static_cast<int>(method));
     return key ? QByteArray(key).toUpper() : QByteArrayLiteral("UNKNOWN");
 }
 
@@ -56,16 +62,15 @@ bool optionalString(const QJsonObject &body, const QString &key, QString *out)
         out->clear();
         return true;
     }
-    if (!value.isString())
-        return false;
+    if (!value.isString()) return false;
     *out = value.toString();
     return true;
 }
 
 QHttpServerResponse fieldTypeError(const QString &key)
 {
-    return ApiResponse::error(Status::UnprocessableEntity,
-                              QStringLiteral("Некорректное значение поля «%1»").arg(key));
+    return ApiResponse::error(
+        Status::UnprocessableEntity, QStringLiteral("Некорректное значение поля «%1»").arg(key));
 }
 
 } // namespace
@@ -78,6 +83,9 @@ QString DemoServer::basePath()
 DemoServer::DemoServer(QObject *parent)
     : QObject(parent)
     , m_accounts(m_database)
+    , m_records(m_database, m_clock)
+    , m_overview(m_database, m_clock, m_records)
+    , m_preferences(m_database, m_clock)
 {
     registerRoutes();
 }
@@ -90,7 +98,7 @@ bool DemoServer::open(const ServiceConfig &config, QString *errorMessage)
     if (!m_database.open(config.databasePath, &error)) {
         if (errorMessage)
             *errorMessage = QStringLiteral("Не удалось открыть базу данных %1: %2")
-                                    .arg(config.databasePath, error);
+                                .arg(config.databasePath, error);
         return false;
     }
     if (!m_accounts.ensureDemoAccount(config.demoAccount, &error)) {
@@ -98,38 +106,78 @@ bool DemoServer::open(const ServiceConfig &config, QString *errorMessage)
             *errorMessage = QStringLiteral("Не удалось создать демо-аккаунт: %1").arg(error);
         return false;
     }
+
+    m_clock.setFixedNow(config.fixedNow);
+    const std::optional<qint64> demoId = m_accounts.idForEmail(config.demoAccount.email);
+    if (!demoId
+        || !DemoBook::ensureSeeded(
+            m_database, *demoId, config.book, m_clock.now(), &m_seededDemoBook, &error)) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("Не удалось заполнить демо-данные: %1").arg(error);
+        return false;
+    }
     return true;
 }
 
+namespace {
+
+// An answer leaves in several writes (head, then body). With Nagle's
+// algorithm on, the last segment of a larger answer waits for the client's
+// delayed acknowledgement, some 40 ms; answers go out at once instead.
+class LowDelayTcpServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        addPendingConnection(socket);
+    }
+};
+
+} // namespace
+
 quint16 DemoServer::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress(QHostAddress::LocalHost), port);
+    auto *tcpServer = new LowDelayTcpServer(this);
+    if (!tcpServer->listen(QHostAddress(QHostAddress::LocalHost), port)) {
+        delete tcpServer;
+        return 0;
+    }
+    m_server.bind(tcpServer);
+    return tcpServer->serverPort();
 }
 
 void DemoServer::registerRoutes()
 {
     addEndpoint(QStringLiteral("/v1/auth/login"),
-                { { Method::Post, [this](const QHttpServerRequest &r) { return login(r); } } });
+        {{Method::Post, [this](const QHttpServerRequest &r) { return login(r); }}});
     addEndpoint(QStringLiteral("/v1/auth/register"),
-                { { Method::Post,
-                    [this](const QHttpServerRequest &r) { return registerUser(r); } } });
+        {{Method::Post, [this](const QHttpServerRequest &r) { return registerUser(r); }}});
     addEndpoint(QStringLiteral("/v1/profile"),
-                { { Method::Get, [this](const QHttpServerRequest &r) { return profile(r); } } });
+        {{Method::Get, [this](const QHttpServerRequest &r) { return profile(r); }}});
+    registerRecordRoutes();
 
-    m_server.setMissingHandler([](const QHttpServerRequest &request,
-                                  QHttpServerResponder &&responder) {
-        qCInfo(lcDemoService).noquote()
-                << QString::fromLatin1(methodName(request.method())) << request.url().path()
-                << 404;
-        ApiResponse::notFound().write(std::move(responder));
-    });
+    m_server.setMissingHandler(
+        [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            qCInfo(lcDemoService).noquote()
+                << QString::fromLatin1(methodName(request.method())) << request.url().path() << 404;
+            ApiResponse::notFound().write(std::move(responder));
+        });
 
     // Only the method, path and status are logged: never headers, bodies or
     // query strings, which may carry credentials.
     m_server.afterRequest([](QHttpServerResponse &&response, const QHttpServerRequest &request) {
         qCInfo(lcDemoService).noquote()
-                << QString::fromLatin1(methodName(request.method())) << request.url().path()
-                << static_cast<int>(response.statusCode());
+            << QString::fromLatin1(methodName(request.method())) << request.url().path()
+            << static_cast<int>(response.statusCode());
         return std::move(response);
     });
 }
@@ -143,8 +191,7 @@ void DemoServer::addEndpoint(const QString &path, const QList<QPair<Method, Hand
 
     m_server.route(basePath() + path, [handlers, allowHeader](const QHttpServerRequest &request) {
         for (const auto &entry : handlers) {
-            if (entry.first == request.method())
-                return entry.second(request);
+            if (entry.first == request.method()) return entry.second(request);
         }
         QHttpServerResponse response = ApiResponse::methodNotAllowed();
         response.setHeader(QByteArrayLiteral("Allow"), allowHeader);
@@ -152,18 +199,158 @@ void DemoServer::addEndpoint(const QString &path, const QList<QPair<Method, Hand
     });
 }
 
+void DemoServer::registerRecordRoutes()
+{
+    // Fixed paths first: a record route would take "popups" for an id.
+    addEndpoint(QStringLiteral("/v1/dictionaries"),
+        {{Method::Get, withUser([](const UserRecord &, const QHttpServerRequest &) {
+              return Outcome::ok(Dictionaries::toJson());
+          })}});
+    addEndpoint(QStringLiteral("/v1/today"),
+        {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
+              return m_overview.today(user);
+          })}});
+    addEndpoint(QStringLiteral("/v1/statistics"),
+        {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
+              return m_overview.statistics(user, queryParams(request));
+          })}});
+    addEndpoint(QStringLiteral("/v1/search"),
+        {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
+              return m_overview.search(user, queryParams(request));
+          })}});
+    addEndpoint(QStringLiteral("/v1/communications"),
+        {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
+              return m_overview.communications(user, queryParams(request));
+          })}});
+    addEndpoint(QStringLiteral("/v1/planner/popups"),
+        {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
+              return m_overview.popups(user);
+          })}});
+    addEndpoint(QStringLiteral("/v1/planner/reminders"),
+        {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
+              return m_overview.plannerReminders(user);
+          })}});
+    addEndpoint(QStringLiteral("/v1/contracts/renewal-reminders"),
+        {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
+              return m_overview.renewalReminders(user);
+          })}});
+    addEndpoint(QStringLiteral("/v1/notification-preferences"),
+        {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
+              return m_preferences.get(user.id);
+          })},
+            {Method::Patch,
+                withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
+                    const std::optional<QJsonObject> body = jsonObjectBody(request);
+                    if (!body) return Outcome::invalid(kNotAnObject);
+                    return m_preferences.patch(user.id, *body);
+                })}});
+    addItemEndpoint(QStringLiteral("/v1/planner/<arg>/hide-popup"),
+        {{Method::Post, [this](const UserRecord &user, qint64 id, const QHttpServerRequest &) {
+              return m_overview.hidePopup(user, id);
+          }}});
+    addItemEndpoint(QStringLiteral("/v1/planner/<arg>/popup"),
+        {{Method::Delete, [this](const UserRecord &user, qint64 id, const QHttpServerRequest &) {
+              return m_overview.deletePopup(user, id);
+          }}});
+
+    for (const ResourceSchema::Kind *kind : ResourceSchema::allKinds()) {
+        const QString collection = QStringLiteral("/v1/") + kind->path;
+        addEndpoint(collection,
+            {{Method::Get,
+                 withUser([this, kind](const UserRecord &user, const QHttpServerRequest &request) {
+                     return m_records.list(*kind, user, queryParams(request));
+                 })},
+                {Method::Post,
+                    withUser(
+                        [this, kind](const UserRecord &user, const QHttpServerRequest &request) {
+                            const std::optional<QJsonObject> body = jsonObjectBody(request);
+                            if (!body) return Outcome::invalid(kNotAnObject);
+                            return m_records.create(*kind, user, *body);
+                        })}});
+        addItemEndpoint(collection + QStringLiteral("/<arg>"),
+            {{Method::Get,
+                 [this, kind](const UserRecord &user, qint64 id, const QHttpServerRequest &) {
+                     return m_records.get(*kind, user, id);
+                 }},
+                {Method::Patch,
+                    [this, kind](
+                        const UserRecord &user, qint64 id, const QHttpServerRequest &request) {
+                        const std::optional<QJsonObject> body = jsonObjectBody(request);
+                        if (!body) return Outcome::invalid(kNotAnObject);
+                        return m_records.update(*kind, user, id, *body);
+                    }},
+                {Method::Delete,
+                    [this, kind](const UserRecord &user, qint64 id, const QHttpServerRequest &) {
+                        return m_records.remove(*kind, user, id);
+                    }}});
+    }
+}
+
+DemoServer::Handler DemoServer::withUser(const UserHandler &handler)
+{
+    return [this, handler](const QHttpServerRequest &request) {
+        const std::optional<UserRecord> user = authenticatedUser(request);
+        if (!user) return ApiResponse::unauthorized();
+        return ApiResponse::from(handler(*user, request));
+    };
+}
+
+void DemoServer::addItemEndpoint(
+    const QString &path, const QList<QPair<Method, ItemHandler>> &handlers)
+{
+    QStringList allowed;
+    for (const auto &entry : handlers)
+        allowed << QString::fromLatin1(methodName(entry.first));
+    const QByteArray allowHeader = allowed.join(QStringLiteral(", ")).toLatin1();
+
+    m_server.route(basePath() + path,
+        [this, handlers, allowHeader](QString segment, const QHttpServerRequest &request) {
+            for (const auto &entry : handlers) {
+                if (entry.first != request.method()) continue;
+                const std::optional<UserRecord> user = authenticatedUser(request);
+                if (!user) return ApiResponse::unauthorized();
+                bool ok = false;
+                const qint64 id = segment.toLongLong(&ok);
+                if (!ok || id < 1 || segment.startsWith(QLatin1Char('+')))
+                    return ApiResponse::notFound();
+                return ApiResponse::from(entry.second(*user, id, request));
+            }
+            QHttpServerResponse response = ApiResponse::methodNotAllowed();
+            response.setHeader(QByteArrayLiteral("Allow"), allowHeader);
+            return response;
+        });
+}
+
+QueryParams DemoServer::queryParams(const QHttpServerRequest &request)
+{
+    QueryParams params;
+    const QByteArray encoded = request.url().query(QUrl::FullyEncoded).toLatin1();
+    const QList<QByteArray> pairs = encoded.split('&');
+    for (const QByteArray &pair : pairs) {
+        if (pair.isEmpty()) continue;
+        const qsizetype separator = pair.indexOf('=');
+        QByteArray key = separator < 0 ? pair : pair.left(separator);
+        QByteArray value = separator < 0 ? QByteArray() : pair.mid(separator + 1);
+        key.replace('+', ' ');
+        value.replace('+', ' ');
+        const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(key));
+        if (!params.contains(name))
+            params.insert(name, QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    }
+    return params;
+}
+
 QHttpServerResponse DemoServer::login(const QHttpServerRequest &request)
 {
     const std::optional<QJsonObject> body = jsonObjectBody(request);
-    if (!body)
-        return ApiResponse::malformedBody();
+    if (!body) return ApiResponse::malformedBody();
 
     const QJsonValue email = body->value(QStringLiteral("email"));
     const QJsonValue password = body->value(QStringLiteral("password"));
     if (!email.isString() || !password.isString() || email.toString().trimmed().isEmpty()
         || password.toString().isEmpty()) {
-        return ApiResponse::error(Status::UnprocessableEntity,
-                                  QStringLiteral("Введите email и пароль"));
+        return ApiResponse::error(
+            Status::UnprocessableEntity, QStringLiteral("Введите email и пароль"));
     }
 
     return sessionResponse(m_accounts.login(email.toString(), password.toString()));
@@ -172,30 +359,28 @@ QHttpServerResponse DemoServer::login(const QHttpServerRequest &request)
 QHttpServerResponse DemoServer::registerUser(const QHttpServerRequest &request)
 {
     const std::optional<QJsonObject> body = jsonObjectBody(request);
-    if (!body)
-        return ApiResponse::malformedBody();
+    if (!body) return ApiResponse::malformedBody();
 
     RegistrationForm form;
     const QList<QPair<QString, QString *>> stringFields = {
-        { QStringLiteral("email"), &form.email },
-        { QStringLiteral("password"), &form.password },
-        { QStringLiteral("password_confirmation"), &form.passwordConfirmation },
-        { QStringLiteral("phone"), &form.phone },
-        { QStringLiteral("city"), &form.city },
-        { QStringLiteral("address"), &form.address },
+        {QStringLiteral("email"), &form.email},
+        {QStringLiteral("password"), &form.password},
+        {QStringLiteral("password_confirmation"), &form.passwordConfirmation},
+        {QStringLiteral("phone"), &form.phone},
+        {QStringLiteral("city"), &form.city},
+        {QStringLiteral("address"), &form.address},
     };
     for (const auto &field : stringFields) {
-        if (!optionalString(*body, field.first, field.second))
-            return fieldTypeError(field.first);
+        if (!optionalString(*body, field.first, field.second)) return fieldTypeError(field.first);
     }
 
     // Hidden form field that people never fill in; automated sign-ups do.
     const QJsonValue website = body->value(QStringLiteral("website"));
     const bool websiteEmpty = website.isUndefined() || website.isNull()
-            || (website.isString() && website.toString().trimmed().isEmpty());
+        || (website.isString() && website.toString().trimmed().isEmpty());
     if (!websiteEmpty) {
-        return ApiResponse::error(Status::UnprocessableEntity,
-                                  QStringLiteral("Регистрация отклонена"));
+        return ApiResponse::error(
+            Status::UnprocessableEntity, QStringLiteral("Регистрация отклонена"));
     }
 
     const QJsonValue terms = body->value(QStringLiteral("accepted_terms"));
@@ -207,9 +392,8 @@ QHttpServerResponse DemoServer::registerUser(const QHttpServerRequest &request)
 QHttpServerResponse DemoServer::profile(const QHttpServerRequest &request)
 {
     const std::optional<UserRecord> user = authenticatedUser(request);
-    if (!user)
-        return ApiResponse::unauthorized();
-    return ApiResponse::json(QJsonObject{ { QStringLiteral("data"), user->toJson() } });
+    if (!user) return ApiResponse::unauthorized();
+    return ApiResponse::json(QJsonObject{{QStringLiteral("data"), user->toJson()}});
 }
 
 std::optional<UserRecord> DemoServer::authenticatedUser(const QHttpServerRequest &request)
@@ -226,8 +410,7 @@ std::optional<QJsonObject> DemoServer::jsonObjectBody(const QHttpServerRequest &
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     return document.object();
 }
 
@@ -235,8 +418,7 @@ QByteArray DemoServer::headerValue(const QHttpServerRequest &request, const QByt
 {
     const auto headers = request.headers();
     for (const auto &header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) return header.second;
     }
     return {};
 }
@@ -246,13 +428,12 @@ QHttpServerResponse DemoServer::sessionResponse(const Accounts::Session &session
     switch (session.status) {
     case Accounts::Status::Ok:
         return ApiResponse::json(QJsonObject{
-                { QStringLiteral("token"), session.token },
-                { QStringLiteral("user"), session.user.toJson() },
+            {QStringLiteral("token"), session.token},
+            {QStringLiteral("user"), session.user.toJson()},
         });
     case Accounts::Status::StorageError:
         return ApiResponse::internalError();
     default:
-        return ApiResponse::error(Status::UnprocessableEntity,
-                                  registrationMessage(session.status));
+        return ApiResponse::error(Status::UnprocessableEntity, registrationMessage(session.status));
     }
 }

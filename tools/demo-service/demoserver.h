@@ -2,6 +2,12 @@
 
 #include "accounts.h"
 #include "database.h"
+#include "demobook.h"
+#include "outcome.h"
+#include "overview.h"
+#include "preferences.h"
+#include "records.h"
+#include "serviceclock.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -30,13 +36,18 @@ class DemoServer : public QObject
 public:
     using Method = QHttpServerRequest::Method;
     using Handler = std::function<QHttpServerResponse(const QHttpServerRequest &)>;
+    // Handlers of endpoints that need a signed-in user; the user is resolved
+    // (or 401 answered) before they run.
+    using UserHandler = std::function<Outcome(const UserRecord &, const QHttpServerRequest &)>;
+    using ItemHandler
+        = std::function<Outcome(const UserRecord &, qint64 id, const QHttpServerRequest &)>;
 
     static QString basePath();
 
     explicit DemoServer(QObject *parent = nullptr);
     ~DemoServer() override;
 
-    // Opens the database and seeds the demo account.
+    // Opens the database, creates the demo account and seeds its book.
     bool open(const ServiceConfig &config, QString *errorMessage);
 
     // Starts listening on 127.0.0.1. Returns the bound port (useful when
@@ -45,10 +56,18 @@ public:
 
     Database &database() { return m_database; }
     Accounts &accounts() { return m_accounts; }
+    const ServiceClock &clock() const { return m_clock; }
+    // Whether open() wrote the demo book (false when it was there already).
+    bool seededDemoBook() const { return m_seededDemoBook; }
 
 private:
     void registerRoutes();
+    void registerRecordRoutes();
     void addEndpoint(const QString &path, const QList<QPair<Method, Handler>> &handlers);
+    // An endpoint whose path holds one record id ("<arg>"); a segment that is
+    // not a positive whole number answers 404.
+    void addItemEndpoint(const QString &path, const QList<QPair<Method, ItemHandler>> &handlers);
+    Handler withUser(const UserHandler &handler);
 
     QHttpServerResponse login(const QHttpServerRequest &request);
     QHttpServerResponse registerUser(const QHttpServerRequest &request);
@@ -58,10 +77,18 @@ private:
     std::optional<UserRecord> authenticatedUser(const QHttpServerRequest &request);
 
     static std::optional<QJsonObject> jsonObjectBody(const QHttpServerRequest &request);
+    // Query parameters decoded as application/x-www-form-urlencoded ("+" is
+    // a space); the first of repeated keys wins.
+    static QueryParams queryParams(const QHttpServerRequest &request);
     static QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name);
     static QHttpServerResponse sessionResponse(const Accounts::Session &session);
 
     Database m_database;
     Accounts m_accounts;
+    ServiceClock m_clock;
+    RecordStore m_records;
+    Overview m_overview;
+    NotificationPreferences m_preferences;
+    bool m_seededDemoBook = false;
     QHttpServer m_server;
 };

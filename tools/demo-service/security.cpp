@@ -19,8 +19,8 @@ QByteArray randomBytes(int count)
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
-                                              salt, iterations, kDigestBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(
+        QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kDigestBytes);
 }
 
 } // namespace
@@ -36,8 +36,7 @@ PasswordHash hashPassword(const QString &password, int iterations)
 
 bool verifyPassword(const QString &password, const PasswordHash &stored)
 {
-    if (stored.iterations <= 0 || stored.salt.isEmpty() || stored.digest.isEmpty())
-        return false;
+    if (stored.iterations <= 0 || stored.salt.isEmpty() || stored.digest.isEmpty()) return false;
     return constantTimeEquals(derive(password, stored.salt, stored.iterations), stored.digest);
 }
 
@@ -50,8 +49,7 @@ void burnPasswordCheck(const QString &password)
 
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     unsigned char diff = 0;
     for (qsizetype i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
@@ -66,7 +64,7 @@ QString newSessionToken()
 QString tokenDigest(const QString &token)
 {
     return QString::fromLatin1(
-            QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+        QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace Security

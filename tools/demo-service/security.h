@@ -9,9 +9,8 @@
 // are handed to the client exactly once; the database stores their SHA-256.
 namespace Security {
 
-struct PasswordHash
-{
-    QByteArray salt;   // raw bytes
+struct PasswordHash {
+    QByteArray salt; // raw bytes
     QByteArray digest; // raw bytes
     int iterations = 0;
 };

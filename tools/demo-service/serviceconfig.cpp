@@ -1,10 +1,12 @@
 #include "serviceconfig.h"
 
+#include "resourceschema.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
-std::optional<ServiceConfig> ServiceConfig::fromEnvironment(const QProcessEnvironment &environment,
-                                                            QString *errorMessage)
+std::optional<ServiceConfig> ServiceConfig::fromEnvironment(
+    const QProcessEnvironment &environment, QString *errorMessage)
 {
     ServiceConfig config;
     config.demoAccount = defaultDemoAccount();
@@ -47,11 +49,36 @@ std::optional<ServiceConfig> ServiceConfig::fromEnvironment(const QProcessEnviro
             if (errorMessage)
                 *errorMessage = QStringLiteral("Пароль в TEZO_DEMO_PASSWORD должен содержать "
                                                "минимум %1 символов")
-                                        .arg(Accounts::kMinPasswordLength);
+                                    .arg(Accounts::kMinPasswordLength);
             return std::nullopt;
         }
         config.demoAccount.password = password;
         config.demoPasswordFromEnvironment = true;
+    }
+
+    const QString book = environment.value(QStringLiteral("TEZO_DEMO_BOOK")).trimmed();
+    if (!book.isEmpty()) {
+        const std::optional<DemoBook::Size> size = DemoBook::sizeFromName(book);
+        if (!size) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("Некорректное значение TEZO_DEMO_BOOK: %1 "
+                                               "(ожидается standard или large)")
+                                    .arg(book);
+            return std::nullopt;
+        }
+        config.book = *size;
+    }
+
+    const QString now = environment.value(QStringLiteral("TEZO_DEMO_NOW")).trimmed();
+    if (!now.isEmpty()) {
+        config.fixedNow = ResourceSchema::parseDateTime(now);
+        if (!config.fixedNow.isValid()) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("Некорректная дата в TEZO_DEMO_NOW: %1 "
+                                               "(ожидается, например, 2025-03-14T12:00:00)")
+                                    .arg(now);
+            return std::nullopt;
+        }
     }
 
     return config;
@@ -60,8 +87,7 @@ std::optional<ServiceConfig> ServiceConfig::fromEnvironment(const QProcessEnviro
 QString ServiceConfig::defaultDatabasePath()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty())
-        return {};
+    if (dir.isEmpty()) return {};
     return QDir(dir).filePath(QStringLiteral("demo.sqlite"));
 }
 
