@@ -159,7 +159,7 @@ QString joinedArray(const QList<QByteArray> &texts)
 }
 
 // Every value's text, lower-cased, one after another: a record matches when one of its values
-// contains the needle. The separator cannot be typed into a search, so no match spans two values.
+// contains the needle.
 QString haystackOf(const QJsonObject &record)
 {
     QString haystack;
@@ -168,6 +168,16 @@ QString haystackOf(const QJsonObject &record)
         haystack += QChar(0x1F);
     }
     return haystack.toLower();
+}
+
+bool anyValueContains(const QJsonObject &record, const QString &needle)
+{
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+        if (textOf(it.value()).toLower().contains(needle)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -239,7 +249,11 @@ QCoro::Task<QVariantList> TezoApi::offlineSearch(QString query)
             if (haystack.isEmpty()) {
                 haystack = haystackOf(list->records.at(i));
             }
-            if (haystack.contains(needle)) {
+            // The joined text may only match across two values when the needle itself holds
+            // the separator; then the values are looked at one by one.
+            if (haystack.contains(needle)
+                && (!needle.contains(QChar(0x1F))
+                    || anyValueContains(list->records.at(i), needle))) {
                 hits.append(searchTarget(kind, list->records.at(i).toVariantMap()));
                 ++found;
             }

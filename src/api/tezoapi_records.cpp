@@ -55,8 +55,9 @@ QCoro::Task<QVariantMap> TezoApi::dataObject(QString method, QString path, Reque
 
 QCoro::Task<QVariantList> TezoApi::list(QString path, std::optional<QueryItems> query)
 {
-    const QJsonObject answer
-        = co_await requestJson(Get, std::move(path), RequestOptions{.query = std::move(query)});
+    RequestOptions options;
+    options.query = std::move(query);
+    const QJsonObject answer = co_await requestJson(Get, std::move(path), std::move(options));
     const QJsonValue data = answer.value(QStringLiteral("data"));
     co_return data.isArray() ? recordsOf(data.toArray()) : QVariantList{};
 }
@@ -80,12 +81,16 @@ QCoro::Task<TezoPage> TezoApi::resourcePage(QString resource, int page, PageQuer
         items.append({QStringLiteral("direction"), query.direction});
     }
     const bool firstLook = query.isFirstLook();
+    // Arguments of a co_await are built beforehand: GCC 12 destroys braced temporaries inside a
+    // co_await expression twice.
+    QString path = QStringLiteral("/v1/") + resource;
+    RequestOptions options;
+    options.query = std::move(items);
 
     std::optional<ApiException> failure;
     Answer answer;
     try {
-        answer = co_await requestAnswer(
-            Get, QStringLiteral("/v1/") + resource, RequestOptions{.query = std::move(items)});
+        answer = co_await requestAnswer(Get, std::move(path), std::move(options));
     } catch (const ApiException &error) {
         failure = error;
     }
@@ -164,13 +169,16 @@ QCoro::Task<QVariantMap> TezoApi::update(QString resource, qint64 id, QVariantMa
 
 QCoro::Task<> TezoApi::remove(QString resource, qint64 id)
 {
-    co_await requestJson(Delete, recordPath(resource, id), {});
+    QString path = recordPath(resource, id);
+    co_await requestJson(Delete, std::move(path), RequestOptions());
 }
 
 QCoro::Task<QVariantList> TezoApi::relatedToClient(QString resource, qint64 clientId)
 {
-    const TezoPage page = co_await resourcePage(
-        std::move(resource), 1, PageQuery{.limit = 100, .clientId = clientId});
+    PageQuery query;
+    query.limit = 100;
+    query.clientId = clientId;
+    const TezoPage page = co_await resourcePage(std::move(resource), 1, std::move(query));
     co_return page.items;
 }
 
@@ -184,7 +192,8 @@ QCoro::Task<QVariantMap> TezoApi::today()
     std::optional<ApiException> failure;
     QJsonObject data;
     try {
-        const QJsonObject answer = co_await requestJson(Get, QStringLiteral("/v1/today"), {});
+        const QJsonObject answer
+            = co_await requestJson(Get, QStringLiteral("/v1/today"), RequestOptions());
         data = answer.value(QStringLiteral("data")).toObject();
     } catch (const ApiException &error) {
         failure = error;
@@ -244,14 +253,14 @@ QCoro::Task<QVariantList> TezoApi::plannerPopups()
 
 QCoro::Task<> TezoApi::hidePlannerPopup(qint64 id)
 {
-    co_await requestJson(
-        Post, recordPath(QStringLiteral("planner"), id) + QStringLiteral("/hide-popup"), {});
+    QString path = recordPath(QStringLiteral("planner"), id) + QStringLiteral("/hide-popup");
+    co_await requestJson(Post, std::move(path), RequestOptions());
 }
 
 QCoro::Task<> TezoApi::deletePlannerPopup(qint64 id)
 {
-    co_await requestJson(
-        Delete, recordPath(QStringLiteral("planner"), id) + QStringLiteral("/popup"), {});
+    QString path = recordPath(QStringLiteral("planner"), id) + QStringLiteral("/popup");
+    co_await requestJson(Delete, std::move(path), RequestOptions());
 }
 
 QCoro::Task<QVariantList> TezoApi::plannerReminders()
