@@ -1,0 +1,63 @@
+#pragma once
+
+#include "notificationclock.h"
+#include "notificationschedule.h"
+#include "notifier.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+
+#include <chrono>
+
+// Desktop notifications through the session bus's notification server. A notification offers
+// the "default" action, which is what a click on it invokes; its payload then goes to the click
+// handler. Notifications for later wait on in-process timers, so they appear only while the
+// program runs. With no notification server on the bus, showNow() gives false and scheduled
+// notifications are dropped with a log line.
+class FreedesktopNotifier : public QObject, public Notifier
+{
+    Q_OBJECT
+
+public:
+    static inline const QString Service = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+    static inline const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+
+    explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
+        NotificationClock clock = systemNotificationClock(), QObject *parent = nullptr);
+    ~FreedesktopNotifier() override;
+
+    QCoro::Task<> initialize(NotifierIdentity identity, ClickHandler onClick) override;
+    // Always nothing: a click cannot start the program through this facility.
+    QCoro::Task<std::optional<QString>> launchPayload() override;
+    QCoro::Task<bool> showNow(LocalNotification notification) override;
+    QCoro::Task<> schedule(LocalNotification notification, QDateTime moment) override;
+    QCoro::Task<> cancelAll() override;
+
+    // How long one call to the notification server may take.
+    void setCallTimeout(std::chrono::milliseconds timeout) { m_callTimeout = timeout; }
+    // The notifications waiting for their moment.
+    [[nodiscard]] NotificationSchedule &waiting() { return m_waiting; }
+
+private Q_SLOTS:
+    void handleActionInvoked(uint serverId, const QString &actionKey);
+    void handleNotificationClosed(uint serverId, uint reason);
+
+private:
+    QCoro::Task<bool> present(LocalNotification notification);
+    QCoro::Task<> close(uint serverId);
+    void forget(uint serverId);
+
+    QDBusConnection m_bus;
+    NotificationClock m_clock;
+    NotificationSchedule m_waiting;
+    NotifierIdentity m_identity;
+    ClickHandler m_onClick;
+    bool m_initialized = false;
+    std::chrono::milliseconds m_callTimeout{5000};
+    // Bumped by cancelAll(): an answer to a Notify sent before it closes what it showed.
+    quint64 m_generation = 0;
+    QHash<qint64, uint> m_serverIds; // our id → the server's id, for shown notifications
+    QHash<uint, QString> m_payloads; // the server's id → payload
+};

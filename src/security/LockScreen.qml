@@ -1,0 +1,117 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TezoCrm.Security
+import TezoCrm.Ui
+
+// Shown in place of the home screen while the app lock is engaged: one card that unlocks the
+// application through the device verification.
+Rectangle {
+    id: screen
+
+    required property AppLockController controller
+
+    color: Theme.background
+
+    Rectangle {
+        id: card
+        objectName: "lockCard"
+        anchors.centerIn: parent
+        width: Math.min(420, screen.width - 32)
+        height: content.implicitHeight + 56
+        radius: Theme.cardRadius
+        color: Theme.surface
+        border.color: Theme.border
+        border.width: 1
+
+        ColumnLayout {
+            id: content
+            anchors.fill: parent
+            anchors.margins: 28
+            spacing: 14
+
+            Image {
+                objectName: "lockMark"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 84
+                Layout.preferredHeight: 84
+                source: "qrc:/assets/branding/tezo_crm_mark.png"
+                sourceSize.width: 168
+                sourceSize.height: 168
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                Accessible.ignored: true
+            }
+            Label {
+                objectName: "lockTitle"
+                Layout.fillWidth: true
+                text: "TEZO CRM заблокирована"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.pixelSize: 24
+                color: Theme.textColor
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Label {
+                objectName: "lockText"
+                Layout.fillWidth: true
+                text: "Используйте биометрию или код устройства для продолжения."
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: Theme.muted
+            }
+            Label {
+                objectName: "lockError"
+                Layout.fillWidth: true
+                visible: screen.controller.error.length > 0
+                text: screen.controller.error
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: Theme.error
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            Button {
+                id: unlockButton
+                objectName: "unlockButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                Layout.preferredHeight: 52
+                enabled: !screen.controller.busy
+                highlighted: true
+                text: screen.controller.busy ? "Проверка…" : "Разблокировать"
+                Accessible.name: text
+                onClicked: screen.controller.requestUnlock()
+                background: Rectangle {
+                    radius: Theme.buttonRadius
+                    color: unlockButton.enabled
+                           ? (unlockButton.down ? Qt.darker(Theme.brand, 1.2) : Theme.brand)
+                           : Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.45)
+                }
+                contentItem: Item {
+                    implicitHeight: 24
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 10
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "fingerprint"
+                            color: "white"
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: unlockButton.text
+                            color: "white"
+                            font.pixelSize: 16
+                            font.bold: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

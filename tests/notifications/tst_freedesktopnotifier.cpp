@@ -1,0 +1,200 @@
+#include "fakenotificationserver.h"
+#include "freedesktopnotifier.h"
+#include "manualclock.h"
+#include "taskrunner.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+LocalNotification notification(qint64 id, const QString &payload)
+{
+    return {id, QStringLiteral("Позвонить"), QStringLiteral("Скоро наступит срок задачи"), payload};
+}
+
+} // namespace
+
+// Runs against a stand-in notification server on the private bus of the test run.
+class TestFreedesktopNotifier : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            QSKIP("No session bus: run inside dbus-run-session");
+        }
+    }
+
+    void init()
+    {
+        m_clock = std::make_unique<ManualClock>(
+            QDateTime::fromString(QStringLiteral("2025-03-01T12:00:00+05:00"), Qt::ISODate));
+        m_server = std::make_unique<FakeNotificationServer>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake")));
+        QVERIFY(m_server->publish());
+        m_notifier = std::make_unique<FreedesktopNotifier>(
+            QDBusConnection::sessionBus(), m_clock->clock());
+        m_clicks.clear();
+        NotifierIdentity identity{.appName = QStringLiteral("TEZO CRM"),
+            .appUserModelId = QStringLiteral("Ru.TezoCrm.App"),
+            .guid = QUuid::createUuid(),
+            .iconPath = QString()};
+        Notifier::ClickHandler onClick
+            = [this](const QString &payload) { m_clicks.append(payload); };
+        QVERIFY(runTask(m_notifier->initialize(identity, onClick)).finished);
+    }
+
+    void cleanup()
+    {
+        m_notifier.reset();
+        m_server.reset();
+    }
+
+    void showNowSendsNotify()
+    {
+        const auto shown
+            = runTask(m_notifier->showNow(notification(42, QStringLiteral("planner:7"))));
+
+        QCOMPARE(shown.value, std::optional(true));
+        QCOMPARE(m_server->shown().size(), 1);
+        const FakeNotificationServer::Shown call = m_server->shown().first();
+        QCOMPARE(call.appName, QStringLiteral("TEZO CRM"));
+        QCOMPARE(call.replacesId, 0u);
+        QCOMPARE(call.appIcon, QString());
+        QCOMPARE(call.summary, QStringLiteral("Позвонить"));
+        QCOMPARE(call.body, QStringLiteral("Скоро наступит срок задачи"));
+        QCOMPARE(call.actions.size(), 2);
+        QCOMPARE(call.actions.first(), QStringLiteral("default"));
+        QCOMPARE(call.expireTimeout, -1);
+    }
+
+    void clickOnDefaultActionGivesThePayload()
+    {
+        QVERIFY(runTask(m_notifier->showNow(notification(42, QStringLiteral("planner:7")))).value);
+        QVERIFY(runTask(m_notifier->showNow(notification(43, QStringLiteral("contract:9")))).value);
+        const uint planner = m_server->shown().at(0).id;
+        const uint contract = m_server->shown().at(1).id;
+
+        // Signals from one sender arrive in order: the last one proves the others were handled.
+        Q_EMIT m_server->ActionInvoked(contract + 100, QStringLiteral("default")); // not ours
+        Q_EMIT m_server->ActionInvoked(planner, QStringLiteral("snooze"));
+        Q_EMIT m_server->ActionInvoked(contract, QStringLiteral("default"));
+
+        QTRY_COMPARE(m_clicks, QStringList{QStringLiteral("contract:9")});
+    }
+
+    void sameIdReplacesTheShownNotification()
+    {
+        QVERIFY(runTask(m_notifier->showNow(notification(42, QStringLiteral("planner:7")))).value);
+        QVERIFY(runTask(m_notifier->showNow(notification(42, QStringLiteral("planner:8")))).value);
+
+        QCOMPARE(m_server->shown().size(), 2);
+        QCOMPARE(m_server->shown().at(1).replacesId, m_server->shown().at(0).id);
+        Q_EMIT m_server->ActionInvoked(m_server->shown().at(1).id, QStringLiteral("default"));
+        QTRY_COMPARE(m_clicks, QStringList{QStringLiteral("planner:8")});
+    }
+
+    void cancelAllClosesShownAndDropsWaiting()
+    {
+        QVERIFY(runTask(m_notifier->showNow(notification(1, QStringLiteral("planner:1")))).value);
+        QVERIFY(runTask(m_notifier->showNow(notification(2, QStringLiteral("planner:2")))).value);
+        QVERIFY(runTask(m_notifier->schedule(notification(3, QStringLiteral("planner:3")),
+                            m_clock->now().addSecs(3600)))
+                    .finished);
+        QCOMPARE(m_notifier->waiting().pendingIds(), QList<qint64>{3});
+
+        QVERIFY(!runTask(m_notifier->cancelAll()).error);
+
+        QList<uint> closed = m_server->closed();
+        std::sort(closed.begin(), closed.end());
+        QCOMPARE(closed, (QList<uint>{m_server->shown().at(0).id, m_server->shown().at(1).id}));
+        QVERIFY(m_notifier->waiting().pendingIds().isEmpty());
+
+        // A click on a withdrawn notification leads nowhere.
+        QVERIFY(runTask(m_notifier->showNow(notification(4, QStringLiteral("planner:4")))).value);
+        Q_EMIT m_server->ActionInvoked(m_server->shown().at(0).id, QStringLiteral("default"));
+        Q_EMIT m_server->ActionInvoked(m_server->shown().at(2).id, QStringLiteral("default"));
+        QTRY_COMPARE(m_clicks, QStringList{QStringLiteral("planner:4")});
+    }
+
+    void notificationClosedByTheServerIsForgotten()
+    {
+        QVERIFY(runTask(m_notifier->showNow(notification(1, QStringLiteral("planner:1")))).value);
+        const uint first = m_server->shown().at(0).id;
+        Q_EMIT m_server->NotificationClosed(first, 2);
+        Q_EMIT m_server->ActionInvoked(first, QStringLiteral("default"));
+        QVERIFY(runTask(m_notifier->showNow(notification(2, QStringLiteral("planner:2")))).value);
+        Q_EMIT m_server->ActionInvoked(m_server->shown().at(1).id, QStringLiteral("default"));
+        QTRY_COMPARE(m_clicks, QStringList{QStringLiteral("planner:2")});
+
+        QVERIFY(!runTask(m_notifier->cancelAll()).error);
+        QCOMPARE(m_server->closed(), QList<uint>{m_server->shown().at(1).id});
+    }
+
+    void scheduledMomentThatHasComeShowsAtOnce_data()
+    {
+        QTest::addColumn<qint64>("secondsFromNow");
+        QTest::newRow("now") << 0LL;
+        QTest::newRow("past") << -600LL;
+    }
+
+    void scheduledMomentThatHasComeShowsAtOnce()
+    {
+        QFETCH(qint64, secondsFromNow);
+        QVERIFY(runTask(m_notifier->schedule(notification(5, QStringLiteral("planner:5")),
+                            m_clock->now().addSecs(secondsFromNow)))
+                    .finished);
+        QCOMPARE(m_server->shown().size(), 1);
+        QVERIFY(m_notifier->waiting().pendingIds().isEmpty());
+    }
+
+    void scheduledNotificationShowsWhenItsMomentComes()
+    {
+        QVERIFY(runTask(m_notifier->schedule(notification(5, QStringLiteral("planner:5")),
+                            m_clock->now().addSecs(3600)))
+                    .finished);
+        QVERIFY(m_server->shown().isEmpty());
+
+        m_clock->advanceSecs(3600);
+        m_notifier->waiting().presentDue();
+
+        QTRY_COMPARE(m_server->shown().size(), 1);
+        QCOMPARE(m_server->shown().first().summary, QStringLiteral("Позвонить"));
+        Q_EMIT m_server->ActionInvoked(m_server->shown().first().id, QStringLiteral("default"));
+        QTRY_COMPARE(m_clicks, QStringList{QStringLiteral("planner:5")});
+    }
+
+    void withoutServerNothingIsShown()
+    {
+        m_server->withdraw();
+        const QRegularExpression failure(QStringLiteral("did not show notification"));
+
+        QTest::ignoreMessage(QtWarningMsg, failure);
+        const auto shown
+            = runTask(m_notifier->showNow(notification(1, QStringLiteral("planner:1"))));
+        QCOMPARE(shown.value, std::optional(false));
+
+        QTest::ignoreMessage(QtWarningMsg, failure);
+        const auto scheduled = runTask(
+            m_notifier->schedule(notification(2, QStringLiteral("planner:2")), m_clock->now()));
+        QVERIFY(scheduled.finished);
+        QVERIFY(!scheduled.error);
+
+        const auto cancelled = runTask(m_notifier->cancelAll());
+        QVERIFY(cancelled.finished);
+        QVERIFY(!cancelled.error);
+        QVERIFY(m_server->shown().isEmpty());
+    }
+
+private:
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<FakeNotificationServer> m_server;
+    std::unique_ptr<FreedesktopNotifier> m_notifier;
+    QStringList m_clicks;
+};
+
+QTEST_GUILESS_MAIN(TestFreedesktopNotifier)
+#include "tst_freedesktopnotifier.moc"
