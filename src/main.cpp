@@ -1,10 +1,13 @@
-// Process entry: platform, locale and style, then the root object and its window.
+// Process entry: platform, locale and style; the notification service; then the root object
+// and its window.
+#include "detached.h"
 #include "keychainsecurestore.h"
+#include "notificationservice.h"
 #include "serviceaddress.h"
 #include "tezocrmapp.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -20,17 +23,15 @@
 Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
 
 namespace {
 
 // For the start-up benchmark: prints one line when the first frame of the sign-in screen is
 // on screen, then quits.
-void reportFirstLoginFrame(QQmlApplicationEngine &engine)
+void reportFirstLoginFrame(QQuickWindow *window)
 {
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window) {
-        return;
-    }
     auto *login = window->findChild<QQuickItem *>(QStringLiteral("loginLoader"));
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [login] {
         if (login && login->isVisible()) {
@@ -41,15 +42,41 @@ void reportFirstLoginFrame(QQmlApplicationEngine &engine)
     });
 }
 
+// The notification service is ready (and has seen a click that launched the process) before
+// the root exists; nothing else happens before the first frame.
+QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &root)
+{
+    co_await NotificationService::instance()->initialize();
+
+    root = std::make_unique<TezoCrmApp>(
+        std::make_unique<KeychainSecureStore>(), ServiceAddress::baseUrl());
+    std::ignore = root->session(); // the client, the session (restore starts), the app lock
+
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(root.get())}});
+    engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window) {
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    root->watch(window);
+    if (qEnvironmentVariableIsSet("TEZO_CRM_EXIT_AFTER_FIRST_FRAME")) {
+        reportFirstLoginFrame(window);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("TEZO CRM"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("TEZO CRM"));
-    QGuiApplication::setOrganizationName(QStringLiteral("TEZO"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tezo-crm"));
+    // Tray messages, the notification backend where the desktop has no notification service,
+    // live in Qt Widgets.
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TEZO CRM"));
+    QApplication::setApplicationDisplayName(QStringLiteral("TEZO CRM"));
+    QApplication::setOrganizationName(QStringLiteral("TEZO"));
+    QApplication::setDesktopFileName(QStringLiteral("tezo-crm"));
 
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QTranslator qtTranslation;
@@ -57,22 +84,11 @@ int main(int argc, char *argv[])
             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(&qtTranslation);
     }
-    QGuiApplication::setFont(QFont(QStringLiteral("Segoe UI")));
+    QApplication::setFont(QFont(QStringLiteral("Segoe UI")));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    TezoCrmApp root(std::make_unique<KeychainSecureStore>(), ServiceAddress::baseUrl());
-    std::ignore
-        = root.session(); // creates the service client and the session controller; restore starts
-
+    std::unique_ptr<TezoCrmApp> root; // outlives the engine, whose window binds to it
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
-    engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
-    if (engine.rootObjects().isEmpty()) {
-        return 1;
-    }
-    if (qEnvironmentVariableIsSet("TEZO_CRM_EXIT_AFTER_FIRST_FRAME")) {
-        reportFirstLoginFrame(engine);
-    }
-    return QGuiApplication::exec();
+    startDetached(start(engine, root), "Start-up");
+    return QApplication::exec();
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import TezoCrm.Ui
 import TezoCrm.App
+import TezoCrm.Security
 
 ApplicationWindow {
     id: window
@@ -48,6 +49,7 @@ ApplicationWindow {
         sourceComponent: {
             switch (window.app.content) {
             case TezoCrmApp.Login: return login.status === Loader.Ready ? null : progressComponent;
+            case TezoCrmApp.Lock: return lockComponent;
             case TezoCrmApp.Home: return homeComponent;
             case TezoCrmApp.StorageUnavailable: return storageComponent;
             default: return progressComponent;
@@ -58,6 +60,13 @@ ApplicationWindow {
     Component {
         id: progressComponent
         ProgressPage { objectName: "progressPage" }
+    }
+    Component {
+        id: lockComponent
+        LockScreen {
+            objectName: "lockScreen"
+            controller: window.app.appLock
+        }
     }
     Component {
         id: homeComponent
@@ -76,6 +85,21 @@ ApplicationWindow {
                   + window.app.storageError
             actionText: "Повторить"
             onAction: window.app.retry()
+        }
+    }
+
+    // The device verification asks for the account password here.
+    PasswordDialog {
+        id: passwordDialog
+        prompt: window.app.passwordPrompt
+    }
+
+    // A clicked notification brings the home screen to the front: open dialogs close.
+    Connections {
+        target: window.app
+        function onDialogsCloseRequested() {
+            if (window.app.passwordPrompt.active)
+                window.app.passwordPrompt.cancel();
         }
     }
 }

@@ -1,18 +1,27 @@
 #pragma once
 
+#include "applockcontroller.h"
+#include "passworddialogprompt.h"
+#include "sessioncontroller.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
+#include <QWindow>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
-class SecureStore;
-#include "sessioncontroller.h"
+#include "deviceauth.h"
+#include "securestore.h"
 class TezoApi;
 
-// The root of the application: owns the secure store, the service client and the session
-// controller for the life of the process and decides what the window shows.
+// The root of the application: owns the secure store, the service client, the session and the
+// app lock for the life of the process, decides what the window shows, locks the application
+// after a while in the background and routes clicked notifications.
 class TezoCrmApp : public QObject
 {
     Q_OBJECT
@@ -20,20 +29,34 @@ class TezoCrmApp : public QObject
     QML_UNCREATABLE("Created by main")
 
     Q_PROPERTY(SessionController *session READ session CONSTANT)
+    Q_PROPERTY(AppLockController *appLock READ appLock CONSTANT)
+    Q_PROPERTY(PasswordDialogPrompt *passwordPrompt READ passwordPrompt CONSTANT)
     Q_PROPERTY(Content content READ content NOTIFY contentChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY contentChanged)
 
 public:
-    enum class Content { Progress, Login, Home, StorageUnavailable };
+    enum class Content { Progress, Login, Lock, Home, StorageUnavailable };
     Q_ENUM(Content)
 
-    TezoCrmApp(std::unique_ptr<SecureStore> storage, QUrl baseUrl, QObject *parent = nullptr);
+    // The application's lifecycle as the lock rule sees it.
+    enum class Lifecycle { Resumed, Inactive, Hidden, Paused, Detached };
+    Q_ENUM(Lifecycle)
+
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+    static constexpr std::chrono::seconds LockAfter{30};
+
+    // deviceAuth: the device verification behind the app lock; the platform's when null.
+    TezoCrmApp(std::unique_ptr<SecureStore> storage, QUrl baseUrl,
+        std::unique_ptr<DeviceAuth> deviceAuth = nullptr, Clock clock = nullptr,
+        QObject *parent = nullptr);
     ~TezoCrmApp() override;
 
-    // Created on first use, exactly once: the service client, then the session controller,
-    // whose restore starts at once.
+    // Created on first use, exactly once, in this order: the service client, the session
+    // controller (restore starts at once), the app-lock controller (load starts at once).
     [[nodiscard]] TezoApi *api();
     [[nodiscard]] SessionController *session();
+    [[nodiscard]] AppLockController *appLock();
+    [[nodiscard]] PasswordDialogPrompt *passwordPrompt() const { return m_passwordPrompt; }
 
     [[nodiscard]] Content content() const;
     // Why the secure store could not be used; empty while it works.
@@ -42,15 +65,31 @@ public:
     // Restores the stored session again after the secure store failed.
     Q_INVOKABLE void retry();
 
+    // The lock rule: the time between the first "paused" or "hidden" and the next "resumed"
+    // locks the application when it reaches 30 seconds; every "resumed" refreshes the profile
+    // of a signed-in user.
+    void handleLifecycle(Lifecycle state);
+    // Follows Qt's application state and the window's visibility.
+    void watch(QWindow *window);
+
 Q_SIGNALS:
     void contentChanged();
+    // A clicked notification wants the home screen in front: every dialog and pushed page
+    // closes.
+    void dialogsCloseRequested();
 
 private:
     QCoro::Task<> restore();
+    void openNotification();
 
     std::unique_ptr<SecureStore> m_storage;
     QUrl m_baseUrl;
+    std::unique_ptr<DeviceAuth> m_deviceAuth;
+    Clock m_clock;
+    PasswordDialogPrompt *m_passwordPrompt;
     TezoApi *m_api = nullptr;
     SessionController *m_session = nullptr;
+    AppLockController *m_appLock = nullptr;
     QString m_storageError;
+    std::optional<std::chrono::system_clock::time_point> m_backgroundedAt;
 };

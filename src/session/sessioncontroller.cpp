@@ -108,6 +108,10 @@ QCoro::Task<bool> SessionController::refreshProfile()
 QCoro::Task<> SessionController::logout()
 {
     QPointer self(this);
+    if (m_beforeLogout) {
+        co_await m_beforeLogout();
+        if (!self) co_return;
+    }
     co_await m_api->logout();
     if (!self) co_return;
     setProfile(std::nullopt);

@@ -3,6 +3,8 @@
 #include "tezoapi.h"
 
 #include <QObject>
+
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantMap>
 
@@ -25,6 +27,10 @@ public:
     explicit SessionController(TezoApi *api, QObject *parent = nullptr);
 
     [[nodiscard]] TezoApi *api() const { return m_api; }
+
+    // Work that must finish before sign-out removes the credentials (clearing the user's
+    // notifications). Its failure is not caught: sign-out stops there.
+    void setBeforeLogout(std::function<QCoro::Task<>()> step) { m_beforeLogout = std::move(step); }
     [[nodiscard]] bool restoring() const { return m_restoring; }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const QVariantMap &profile() const { return m_profile; }
@@ -58,6 +64,7 @@ private:
     void setError(const QString &error);
 
     TezoApi *m_api;
+    std::function<QCoro::Task<>()> m_beforeLogout;
     bool m_restoring = true;
     bool m_busy = false;
     bool m_signedIn = false;

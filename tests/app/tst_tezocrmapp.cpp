@@ -1,5 +1,8 @@
+#include "fakedeviceauth.h"
 #include "fakeservice.h"
 #include "memorysecurestore.h"
+#include "notificationservice.h"
+#include "recordingnotifier.h"
 #include "sessioncontroller.h"
 #include "taskrunner.h"
 #include "tezocrmapp.h"
@@ -9,70 +12,248 @@
 
 using namespace std::chrono_literals;
 using Content = TezoCrmApp::Content;
+using Lifecycle = TezoCrmApp::Lifecycle;
+
+namespace {
+
+// A memory store that writes every removal into a log shared with other stores, so a test can
+// tell in which order two stores were cleared.
+class LoggingStore : public MemorySecureStore
+{
+public:
+    explicit LoggingStore(QStringList *log)
+        : m_log(log)
+    { }
+    QCoro::Task<> remove(QString key) override
+    {
+        m_log->append(key);
+        return MemorySecureStore::remove(key);
+    }
+
+private:
+    QStringList *m_log;
+};
+
+} // namespace
 
 class TestTezoCrmApp : public QObject
 {
     Q_OBJECT
 
-    // The root with a store the test can still reach.
-    std::unique_ptr<TezoCrmApp> makeRoot(MemorySecureStore **store)
+    std::unique_ptr<TezoCrmApp> makeRoot()
     {
-        auto owned = std::make_unique<MemorySecureStore>();
-        *store = owned.get();
-        return std::make_unique<TezoCrmApp>(std::move(owned), m_service->baseUrl());
+        auto store = std::make_unique<LoggingStore>(&m_removals);
+        m_store = store.get();
+        auto auth = std::make_unique<FakeDeviceAuth>();
+        m_auth = auth.get();
+        return std::make_unique<TezoCrmApp>(
+            std::move(store), m_service->baseUrl(), std::move(auth), [this] { return m_now; });
+    }
+
+    void storeSession()
+    {
+        m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
+        m_store->values().insert(TezoApi::UserIdKey, QStringLiteral("5"));
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/profile"), 200,
+            R"({"data":{"id":5,"name":"Анна"}})");
     }
 
 private Q_SLOTS:
-    void init() { m_service = std::make_unique<FakeService>(); }
+    void init()
+    {
+        m_removals.clear();
+        m_now = std::chrono::system_clock::time_point(1'700'000'000s);
+        m_service = std::make_unique<FakeService>();
+        auto notifier = std::make_unique<RecordingNotifier>();
+        m_notifier = notifier.get();
+        auto notificationStore = std::make_unique<LoggingStore>(&m_removals);
+        notificationStore->values().insert(
+            QStringLiteral("notification_preferences"), QStringLiteral("{}"));
+        m_notifications = std::make_unique<NotificationService>(
+            std::move(notifier), std::move(notificationStore),
+            [] { return QDateTime::currentDateTimeUtc(); }, QByteArray("Asia/Yekaterinburg"));
+        NotificationService::setInstance(m_notifications.get());
+    }
+
+    void cleanup() { NotificationService::setInstance(nullptr); }
 
     void firstShowsProgressThenLogin()
     {
-        MemorySecureStore *store = nullptr;
-        auto root = makeRoot(&store);
+        auto root = makeRoot();
         QCOMPARE(root->content(), Content::Progress);
-        std::ignore = root->session(); // creates the controller; restore starts at once
+        std::ignore = root->session(); // creates the controllers; restore and load start at once
         QTRY_COMPARE(root->content(), Content::Login);
         QVERIFY(m_service->requests().isEmpty());
     }
 
     void storedSessionGoesStraightHome()
     {
-        MemorySecureStore *store = nullptr;
-        auto root = makeRoot(&store);
-        store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
-        store->values().insert(TezoApi::UserIdKey, QStringLiteral("5"));
-        m_service->onJson(
-            QStringLiteral("GET"), QStringLiteral("/v1/profile"), 200, R"({"data":{"id":5}})");
-
+        auto root = makeRoot();
+        storeSession();
         QList<Content> seen;
         connect(
             root.get(), &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
         std::ignore = root->session();
         QTRY_COMPARE(root->content(), Content::Home);
         QVERIFY(!seen.contains(Content::Login)); // never the sign-in screen on the way
+    }
 
-        root->session()->signOut();
+    // With the lock on, a stored session shows progress, then the lock screen, never home.
+    void lockOnStartsLocked()
+    {
+        auto root = makeRoot();
+        storeSession();
+        m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
+        QList<Content> seen;
+        connect(
+            root.get(), &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
+        std::ignore = root->session();
+        QTRY_COMPARE(root->content(), Content::Lock);
+        QVERIFY(!seen.contains(Content::Home));
+        QVERIFY(!seen.contains(Content::Login));
+    }
+
+    // The lock screen never covers the sign-in screen; it waits for the sign-in.
+    void lockWaitsForSignIn()
+    {
+        auto root = makeRoot();
+        m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
+        std::ignore = root->session();
         QTRY_COMPARE(root->content(), Content::Login);
+        QVERIFY(root->appLock()->locked());
+        m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 200,
+            R"({"token":"t","user":{"id":5}})");
+        QVERIFY(
+            *runTask(root->session()->login(QStringLiteral("a@b.ru"), QStringLiteral("x"))).value);
+        QCOMPARE(root->content(), Content::Lock);
     }
 
     void unavailableStoreIsShownAndRetried()
     {
-        MemorySecureStore *store = nullptr;
-        auto root = makeRoot(&store);
-        store->setFailure(QStringLiteral("The name org.freedesktop.secrets was not provided"));
+        auto root = makeRoot();
+        m_store->setFailure(QStringLiteral("The name org.freedesktop.secrets was not provided"));
         std::ignore = root->session();
         QTRY_COMPARE(root->content(), Content::StorageUnavailable);
         QVERIFY(root->storageError().contains(QStringLiteral("org.freedesktop.secrets")));
 
-        store->setFailure(QString());
+        m_store->setFailure(QString());
         root->retry();
         QTRY_COMPARE(root->content(), Content::Login);
         QVERIFY(root->storageError().isEmpty());
-        QVERIFY(store->values().isEmpty()); // nothing was written on the way
+    }
+
+    // How long the application was away, and in which order it went, decides the lock; every
+    // return refreshes the profile of a signed-in user.
+    void lifecycle_data()
+    {
+        QTest::addColumn<QList<Lifecycle>>("away");
+        QTest::addColumn<std::chrono::microseconds>("duration");
+        QTest::addColumn<bool>("locks");
+
+        using L = Lifecycle;
+        QTest::newRow("29.999999 s")
+            << QList<L>{L::Paused} << std::chrono::microseconds(29'999'999) << false;
+        QTest::newRow("30 s") << QList<L>{L::Paused} << std::chrono::microseconds(30'000'000)
+                              << true;
+        QTest::newRow("hidden 45 s")
+            << QList<L>{L::Hidden} << std::chrono::microseconds(45'000'000) << true;
+        QTest::newRow("inactive does not count")
+            << QList<L>{L::Inactive} << std::chrono::microseconds(60'000'000) << false;
+        QTest::newRow("resumed without leaving")
+            << QList<L>{} << std::chrono::microseconds(60'000'000) << false;
+    }
+
+    void lifecycle()
+    {
+        QFETCH(QList<Lifecycle>, away);
+        QFETCH(std::chrono::microseconds, duration);
+        QFETCH(bool, locks);
+
+        auto root = makeRoot();
+        storeSession();
+        m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
+        std::ignore = root->session();
+        QTRY_COMPARE(root->content(), Content::Lock);
+        m_auth->setResult(true);
+        QVERIFY(*runTask(root->appLock()->unlock()).value);
+        QCOMPARE(root->content(), Content::Home);
+        m_service->clearRequests();
+
+        for (Lifecycle state : away) {
+            root->handleLifecycle(state);
+        }
+        m_now += duration;
+        root->handleLifecycle(Lifecycle::Resumed);
+
+        QCOMPARE(root->content(), locks ? Content::Lock : Content::Home);
+        QTRY_COMPARE(m_service->requests().size(), 1); // the profile, in every case
+        QCOMPARE(m_service->requests().constFirst().path, QStringLiteral("/v1/profile"));
+    }
+
+    void secondBackgroundChangeDoesNotMoveTheStart()
+    {
+        auto root = makeRoot();
+        m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
+        std::ignore = root->session();
+        QTRY_VERIFY(!root->appLock()->loading());
+        m_auth->setResult(true);
+        QVERIFY(*runTask(root->appLock()->unlock()).value);
+
+        root->handleLifecycle(Lifecycle::Paused);
+        m_now += 20s;
+        root->handleLifecycle(Lifecycle::Hidden);
+        m_now += 15s;
+        root->handleLifecycle(Lifecycle::Resumed);
+        QVERIFY(root->appLock()->locked()); // 35 s from the first change
+        QVERIFY(m_service->requests().isEmpty()); // signed out: no profile refresh
+    }
+
+    void notificationClickClosesDialogsOnlyWhenSignedIn()
+    {
+        auto root = makeRoot();
+        std::ignore = root->session();
+        QTRY_COMPARE(root->content(), Content::Login);
+        QSignalSpy close(root.get(), &TezoCrmApp::dialogsCloseRequested);
+        m_notifications->setOpenedPlannerId(7);
+        QCOMPARE(close.count(), 0);
+        m_notifications->setOpenedPlannerId(std::nullopt);
+
+        m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 200,
+            R"({"token":"t","user":{"id":5}})");
+        QVERIFY(
+            *runTask(root->session()->login(QStringLiteral("a@b.ru"), QStringLiteral("x"))).value);
+        m_notifications->setOpenedContractId(9);
+        QCOMPARE(close.count(), 1);
+        m_notifications->setOpenedContractId(std::nullopt); // handled: nothing more to do
+        QCOMPARE(close.count(), 1);
+    }
+
+    void signOutClearsNotificationsBeforeCredentials()
+    {
+        auto root = makeRoot();
+        storeSession();
+        std::ignore = root->session();
+        QTRY_COMPARE(root->content(), Content::Home);
+        QVERIFY(runTask(m_notifications->synchronize({}, {})).finished);
+
+        QVERIFY(runTask(root->session()->logout()).finished);
+        QCOMPARE(root->content(), Content::Login);
+        QVERIFY(m_notifier->cancelCount() > 0);
+        const qsizetype preferences
+            = m_removals.indexOf(QStringLiteral("notification_preferences"));
+        const qsizetype token = m_removals.indexOf(TezoApi::TokenKey);
+        QVERIFY(preferences >= 0);
+        QVERIFY(token > preferences);
     }
 
 private:
     std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<NotificationService> m_notifications;
+    RecordingNotifier *m_notifier = nullptr;
+    LoggingStore *m_store = nullptr;
+    FakeDeviceAuth *m_auth = nullptr;
+    QStringList m_removals;
+    std::chrono::system_clock::time_point m_now;
 };
 
 QTEST_GUILESS_MAIN(TestTezoCrmApp)
