@@ -6,7 +6,13 @@
 #include "serviceaddress.h"
 #include "tezocrmapp.h"
 
-#include <QApplication>
+#ifdef TEZO_FREEDESKTOP_NOTIFICATIONS
+#include <QGuiApplication>
+using Application = QGuiApplication;
+#else
+#include <QApplication> // tray messages, the notifications there, live in Qt Widgets
+using Application = QApplication;
+#endif
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -70,13 +76,11 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &
 
 int main(int argc, char *argv[])
 {
-    // Tray messages, the notification backend where the desktop has no notification service,
-    // live in Qt Widgets.
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TEZO CRM"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TEZO CRM"));
-    QApplication::setOrganizationName(QStringLiteral("TEZO"));
-    QApplication::setDesktopFileName(QStringLiteral("tezo-crm"));
+    Application application(argc, argv);
+    Application::setApplicationName(QStringLiteral("TEZO CRM"));
+    Application::setApplicationDisplayName(QStringLiteral("TEZO CRM"));
+    Application::setOrganizationName(QStringLiteral("TEZO"));
+    Application::setDesktopFileName(QStringLiteral("tezo-crm"));
 
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QTranslator qtTranslation;
@@ -84,11 +88,11 @@ int main(int argc, char *argv[])
             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(&qtTranslation);
     }
-    QApplication::setFont(QFont(QStringLiteral("Segoe UI")));
+    Application::setFont(QFont(QStringLiteral("Segoe UI")));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     std::unique_ptr<TezoCrmApp> root; // outlives the engine, whose window binds to it
     QQmlApplicationEngine engine;
     startDetached(start(engine, root), "Start-up");
-    return QApplication::exec();
+    return Application::exec();
 }

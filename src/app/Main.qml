@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import TezoCrm.Ui
 import TezoCrm.App
-import TezoCrm.Security
 
 ApplicationWindow {
     id: window
@@ -49,7 +48,7 @@ ApplicationWindow {
         sourceComponent: {
             switch (window.app.content) {
             case TezoCrmApp.Login: return login.status === Loader.Ready ? null : progressComponent;
-            case TezoCrmApp.Lock: return lockComponent;
+            case TezoCrmApp.Lock: return null;
             case TezoCrmApp.Home: return homeComponent;
             case TezoCrmApp.StorageUnavailable: return storageComponent;
             default: return progressComponent;
@@ -60,13 +59,6 @@ ApplicationWindow {
     Component {
         id: progressComponent
         ProgressPage { objectName: "progressPage" }
-    }
-    Component {
-        id: lockComponent
-        LockScreen {
-            objectName: "lockScreen"
-            controller: window.app.appLock
-        }
     }
     Component {
         id: homeComponent
@@ -89,9 +81,18 @@ ApplicationWindow {
     }
 
     // The device verification asks for the account password here.
-    PasswordDialog {
-        id: passwordDialog
-        prompt: window.app.passwordPrompt
+    // The lock screen and the password dialog are loaded by address when first needed, so
+    // start-up does not build them.
+    Loader {
+        objectName: "lockLoader"
+        anchors.fill: parent
+        active: window.app.content === TezoCrmApp.Lock
+        onActiveChanged: if (active) setSource("qrc:/TezoCrm/Security/LockScreen.qml", { controller: window.app.appLock })
+    }
+    Loader {
+        active: window.app.passwordPrompt.active
+        onActiveChanged: if (active) setSource("qrc:/TezoCrm/Security/PasswordDialog.qml", { prompt: window.app.passwordPrompt })
+        onLoaded: item.open()
     }
 
     // A clicked notification brings the home screen to the front: open dialogs close.

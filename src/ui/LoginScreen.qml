@@ -154,6 +154,7 @@ Rectangle {
                     Layout.fillWidth: true
                     label: "Пароль"
                     iconName: "lock"
+                    secret: true
                     text: form.password
                     onTextChanged: form.password = text
                     errorText: form.passwordError
@@ -171,6 +172,7 @@ Rectangle {
                     visible: form.registerMode
                     label: "Повторите пароль"
                     iconName: "lock_reset"
+                    secret: true
                     text: form.confirmation
                     onTextChanged: form.confirmation = text
                     errorText: form.confirmationError

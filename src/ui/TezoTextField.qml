@@ -15,6 +15,11 @@ ColumnLayout {
     property alias inputMethodHints: input.inputMethodHints
     property alias input: input
     property string errorText
+    // A password: assistive technology gets the field's name, never its text. A text input
+    // hands its real text out as its accessible value even while it shows dots, so the input
+    // is hidden from assistive technology and the field's frame speaks for it. (Marking the
+    // frame as a password edit would make Qt 6.4 drop its name.)
+    property bool secret: false
     // An icon button at the end (the eye of password fields).
     property string trailingIcon
     property string trailingTooltip
@@ -26,6 +31,11 @@ ColumnLayout {
     Rectangle {
         Layout.fillWidth: true
         implicitHeight: 58
+        Accessible.role: field.secret ? Accessible.EditableText : Accessible.NoRole
+        Accessible.name: field.label
+        Accessible.description: field.secret ? field.errorText : ""
+        Accessible.focusable: field.secret
+        Accessible.focused: field.secret && input.activeFocus
         radius: Theme.fieldRadius
         color: Theme.surface
         border.width: input.activeFocus ? 2 : 1
@@ -70,9 +80,9 @@ ColumnLayout {
             clip: true
             passwordCharacter: "•"
             activeFocusOnTab: true
+            Accessible.ignored: field.secret
             Accessible.role: Accessible.EditableText
             Accessible.name: field.label
-            Accessible.passwordEdit: echoMode !== TextInput.Normal
             Accessible.description: field.errorText
             onAccepted: field.accepted()
         }

@@ -4,12 +4,16 @@
 #include "sessioncontroller.h"
 #include "taskrunner.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
@@ -194,6 +198,58 @@ private Q_SLOTS:
         QCOMPARE(item("sessionError")->property("text").toString(),
             QStringLiteral("Неверный email или пароль"));
         QVERIFY(item("submitButton")->isEnabled());
+    }
+
+    // Assistive technology finds the password fields by their names, and reads the password
+    // nowhere in the tree it walks, whether the field shows it or not.
+    void passwordNeverReachesAccessibility()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import TezoCrm.Ui\nLoginScreen { width: 600; height: 900 }", QUrl());
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("session"), QVariant::fromValue(m_session.get())}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *form = root->property("form").value<LoginFormState *>();
+        form->setRegisterMode(true);
+        const QString secret = QStringLiteral("Секрет-42x");
+        root->findChild<QQuickItem *>(QStringLiteral("passwordFieldInput"))
+            ->setProperty("text", secret);
+        root->findChild<QQuickItem *>(QStringLiteral("confirmationFieldInput"))
+            ->setProperty("text", secret);
+        form->setObscurePassword(false);
+
+        QQuickWindow window;
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+        window.resize(600, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QAccessible::setActive(true);
+        QHash<QString, QString> editableValues; // by accessible name
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+            for (const auto kind :
+                {QAccessible::Name, QAccessible::Value, QAccessible::Description}) {
+                QVERIFY2(
+                    !node->text(kind).contains(secret), qPrintable(node->text(QAccessible::Name)));
+            }
+            if (node->role() == QAccessible::EditableText) {
+                editableValues.insert(
+                    node->text(QAccessible::Name), node->text(QAccessible::Value));
+            }
+            for (int i = 0; i < node->childCount(); ++i) {
+                walk(node->child(i));
+            }
+        };
+        QAccessibleInterface *top = QAccessible::queryAccessibleInterface(&window);
+        QVERIFY(top);
+        walk(top);
+        QAccessible::setActive(false);
+        for (const QString &name : {QStringLiteral("Пароль"), QStringLiteral("Повторите пароль")}) {
+            QVERIFY2(editableValues.contains(name), qPrintable(name));
+            QCOMPARE(editableValues.value(name), QString());
+        }
     }
 
 private:
