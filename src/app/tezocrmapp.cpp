@@ -28,6 +28,14 @@ TezoCrmApp::TezoCrmApp(std::unique_ptr<SecureStore> storage, QUrl baseUrl,
         &TezoCrmApp::openNotification);
     connect(notifications, &NotificationService::openedContractIdChanged, this,
         &TezoCrmApp::openNotification);
+
+    m_notificationSync.setInterval(NotificationSyncInterval);
+    connect(&m_notificationSync, &QTimer::timeout, this,
+        [this] { startDetached(synchronizeNotifications(), "Notification synchronisation"); });
+    m_profileRefresh.setInterval(ProfileRefreshInterval);
+    connect(&m_profileRefresh, &QTimer::timeout, this,
+        [this] { startDetached(m_session->refreshProfile(), "Periodic profile refresh"); });
+    connect(this, &TezoCrmApp::contentChanged, this, &TezoCrmApp::followSignedInState);
 }
 
 TezoCrmApp::~TezoCrmApp()
@@ -160,6 +168,54 @@ void TezoCrmApp::watch(QWindow *window)
             handleLifecycle(Lifecycle::Hidden);
         }
     });
+}
+
+void TezoCrmApp::followSignedInState()
+{
+    const bool signedIn = m_session && m_session->signedIn() && !m_session->restoring();
+    if (signedIn == m_backgroundWorkRunning) {
+        return;
+    }
+    m_backgroundWorkRunning = signedIn;
+    if (signedIn) {
+        startDetached(synchronizeNotifications(), "Notification synchronisation");
+        m_notificationSync.start();
+        m_profileRefresh.start();
+    } else {
+        m_notificationSync.stop();
+        m_profileRefresh.stop();
+    }
+}
+
+QCoro::Task<> TezoCrmApp::synchronizeNotifications()
+{
+    QPointer self(this);
+    TezoApi *client = api();
+    NotificationService *notifications = NotificationService::instance();
+    try {
+        co_await notifications->reconcilePreferences(client);
+    } catch (const ApiException &) {
+        // the local preferences stay in force
+    }
+    if (!self) co_return;
+
+    auto reminders = client->plannerReminders();
+    auto renewals = client->contractRenewals();
+    QVariantList plannerReminders;
+    QVariantList contractRenewals;
+    bool complete = true;
+    try {
+        plannerReminders = co_await reminders;
+    } catch (const ApiException &) {
+        complete = false;
+    }
+    try {
+        contractRenewals = co_await renewals;
+    } catch (const ApiException &) {
+        complete = false;
+    }
+    if (!self || !complete) co_return;
+    co_await notifications->synchronize(plannerReminders, contractRenewals);
 }
 
 void TezoCrmApp::openNotification()

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QWindow>
@@ -78,9 +79,20 @@ Q_SIGNALS:
     // closes.
     void dialogsCloseRequested();
 
+public:
+    // The signed-in background work that the home screen will own: notifications are
+    // re-synchronised at sign-in and every hour, the profile refreshed every 15 minutes.
+    static constexpr std::chrono::seconds NotificationSyncInterval{3600};
+    static constexpr std::chrono::seconds ProfileRefreshInterval{900};
+    // Reconciles the notification preferences with the service, then hands the planner
+    // reminders and contract renewals to the notification service. Service errors end a step
+    // silently and leave the scheduled notifications as they are.
+    QCoro::Task<> synchronizeNotifications();
+
 private:
     QCoro::Task<> restore();
     void openNotification();
+    void followSignedInState();
 
     std::unique_ptr<SecureStore> m_storage;
     QUrl m_baseUrl;
@@ -92,4 +104,7 @@ private:
     AppLockController *m_appLock = nullptr;
     QString m_storageError;
     std::optional<std::chrono::system_clock::time_point> m_backgroundedAt;
+    QTimer m_notificationSync;
+    QTimer m_profileRefresh;
+    bool m_backgroundWorkRunning = false;
 };

@@ -9,6 +9,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 using Content = TezoCrmApp::Content;
@@ -48,6 +51,14 @@ class TestTezoCrmApp : public QObject
         m_auth = auth.get();
         return std::make_unique<TezoCrmApp>(
             std::move(store), m_service->baseUrl(), std::move(auth), [this] { return m_now; });
+    }
+
+    [[nodiscard]] qsizetype profileRequests() const
+    {
+        return std::count_if(m_service->requests().cbegin(), m_service->requests().cend(),
+            [](const FakeService::Received &request) {
+                return request.path == QStringLiteral("/v1/profile");
+            });
     }
 
     void storeSession()
@@ -186,8 +197,7 @@ private Q_SLOTS:
         root->handleLifecycle(Lifecycle::Resumed);
 
         QCOMPARE(root->content(), locks ? Content::Lock : Content::Home);
-        QTRY_COMPARE(m_service->requests().size(), 1); // the profile, in every case
-        QCOMPARE(m_service->requests().constFirst().path, QStringLiteral("/v1/profile"));
+        QTRY_COMPARE(profileRequests(), 1); // in every case
     }
 
     void secondBackgroundChangeDoesNotMoveTheStart()
@@ -205,7 +215,7 @@ private Q_SLOTS:
         m_now += 15s;
         root->handleLifecycle(Lifecycle::Resumed);
         QVERIFY(root->appLock()->locked()); // 35 s from the first change
-        QVERIFY(m_service->requests().isEmpty()); // signed out: no profile refresh
+        QCOMPARE(profileRequests(), 0); // signed out: no profile refresh
     }
 
     void notificationClickClosesDialogsOnlyWhenSignedIn()
@@ -226,6 +236,33 @@ private Q_SLOTS:
         QCOMPARE(close.count(), 1);
         m_notifications->setOpenedContractId(std::nullopt); // handled: nothing more to do
         QCOMPARE(close.count(), 1);
+    }
+
+    // Signing in reconciles the preferences and hands reminders and renewals to the scheduler.
+    void signedInUserGetsNotificationsScheduled()
+    {
+        // Record times are wall-clock times of the notification service's zone.
+        const QByteArray soon = QDateTime::currentDateTimeUtc()
+                                    .toTimeZone(QTimeZone("Asia/Yekaterinburg"))
+                                    .addSecs(3600)
+                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                    .toUtf8();
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/notification-preferences"),
+            200, R"({"data":{"_configured":false}})");
+        m_service->onJson(QStringLiteral("PATCH"), QStringLiteral("/v1/notification-preferences"),
+            200, R"({"data":{}})");
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/reminders"), 200,
+            "{\"data\":[{\"id\":3,\"status\":1,\"name\":\"Позвонить\",\"date\":\"" + soon
+                + "\",\"reminder_at\":\"" + soon + "\"}]}");
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/contracts/renewal-reminders"),
+            200, R"({"data":[]})");
+        auto root = makeRoot();
+        storeSession();
+        std::ignore = root->session();
+        QTRY_COMPARE(root->content(), Content::Home);
+        QTRY_VERIFY(!m_notifier->scheduled().isEmpty());
+        QCOMPARE(
+            m_notifier->scheduled().constFirst().notification.payload, QStringLiteral("planner:3"));
     }
 
     void signOutClearsNotificationsBeforeCredentials()
