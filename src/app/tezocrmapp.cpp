@@ -31,10 +31,10 @@ TezoCrmApp::TezoCrmApp(std::unique_ptr<SecureStore> storage, QUrl baseUrl,
 
     m_notificationSync.setInterval(NotificationSyncInterval);
     connect(&m_notificationSync, &QTimer::timeout, this,
-        [this] { startDetached(synchronizeNotifications(), "Notification synchronisation"); });
+        [this] { runInBackground(synchronizeNotifications(), "Notification synchronisation"); });
     m_profileRefresh.setInterval(ProfileRefreshInterval);
     connect(&m_profileRefresh, &QTimer::timeout, this,
-        [this] { startDetached(m_session->refreshProfile(), "Periodic profile refresh"); });
+        [this] { runInBackground(m_session->refreshProfile(), "Periodic profile refresh"); });
     connect(this, &TezoCrmApp::contentChanged, this, &TezoCrmApp::followSignedInState);
 }
 
@@ -144,7 +144,7 @@ void TezoCrmApp::handleLifecycle(Lifecycle state)
             appLock()->lock();
         }
         if (session()->signedIn()) {
-            startDetached(m_session->refreshProfile(), "Profile refresh on return");
+            runInBackground(m_session->refreshProfile(), "Profile refresh on return");
         }
         return;
     }
@@ -170,15 +170,33 @@ void TezoCrmApp::watch(QWindow *window)
     });
 }
 
+template<typename T> void TezoCrmApp::runInBackground(QCoro::Task<T> task, const char *what)
+{
+    ++m_backgroundTasks;
+    startDetached(
+        [](QCoro::Task<T> running, QPointer<TezoCrmApp> self) -> QCoro::Task<> {
+            try {
+                co_await running;
+            } catch (...) {
+                if (self) --self->m_backgroundTasks;
+                throw;
+            }
+            if (self) --self->m_backgroundTasks;
+        }(std::move(task), QPointer<TezoCrmApp>(this)),
+        what);
+}
+
 void TezoCrmApp::followSignedInState()
 {
-    const bool signedIn = m_session && m_session->signedIn() && !m_session->restoring();
-    if (signedIn == m_backgroundWorkRunning) {
+    // The work belongs to the signed-in main screen: it runs while that screen is shown and
+    // starts afresh each time it appears (after sign-in or unlock).
+    const bool home = content() == Content::Home;
+    if (home == m_backgroundWorkRunning) {
         return;
     }
-    m_backgroundWorkRunning = signedIn;
-    if (signedIn) {
-        startDetached(synchronizeNotifications(), "Notification synchronisation");
+    m_backgroundWorkRunning = home;
+    if (home) {
+        runInBackground(synchronizeNotifications(), "Notification synchronisation");
         m_notificationSync.start();
         m_profileRefresh.start();
     } else {

@@ -88,11 +88,14 @@ public:
     // reminders and contract renewals to the notification service. Service errors end a step
     // silently and leave the scheduled notifications as they are.
     QCoro::Task<> synchronizeNotifications();
+    // No background operation (notification synchronisation, profile refresh) is running.
+    [[nodiscard]] bool backgroundIdle() const { return m_backgroundTasks == 0; }
 
 private:
     QCoro::Task<> restore();
     void openNotification();
     void followSignedInState();
+    template<typename T> void runInBackground(QCoro::Task<T> task, const char *what);
 
     std::unique_ptr<SecureStore> m_storage;
     QUrl m_baseUrl;
@@ -107,4 +110,5 @@ private:
     QTimer m_notificationSync;
     QTimer m_profileRefresh;
     bool m_backgroundWorkRunning = false;
+    int m_backgroundTasks = 0;
 };

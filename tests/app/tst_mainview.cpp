@@ -64,6 +64,7 @@ private Q_SLOTS:
         QTRY_COMPARE(root.content(), TezoCrmApp::Content::Home);
         QTRY_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("signedInPage")));
         QVERIFY(!lock->property("item").value<QQuickItem *>());
+        QTRY_VERIFY(root.backgroundIdle()); // nothing cut off when the root goes
         NotificationService::setInstance(nullptr);
     }
 };

@@ -43,14 +43,17 @@ class TestTezoCrmApp : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TezoCrmApp> makeRoot()
+    // The root under test; the fixture owns it so that cleanup() can let its background work
+    // finish first.
+    TezoCrmApp *makeRoot()
     {
         auto store = std::make_unique<LoggingStore>(&m_removals);
         m_store = store.get();
         auto auth = std::make_unique<FakeDeviceAuth>();
         m_auth = auth.get();
-        return std::make_unique<TezoCrmApp>(
+        m_root = std::make_unique<TezoCrmApp>(
             std::move(store), m_service->baseUrl(), std::move(auth), [this] { return m_now; });
+        return m_root.get();
     }
 
     [[nodiscard]] qsizetype profileRequests() const
@@ -86,7 +89,15 @@ private Q_SLOTS:
         NotificationService::setInstance(m_notifications.get());
     }
 
-    void cleanup() { NotificationService::setInstance(nullptr); }
+    void cleanup()
+    {
+        // Background work still waiting for the service when the root goes would be cut off.
+        if (m_root) {
+            QTRY_VERIFY(m_root->backgroundIdle());
+        }
+        m_root.reset();
+        NotificationService::setInstance(nullptr);
+    }
 
     void firstShowsProgressThenLogin()
     {
@@ -102,8 +113,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         storeSession();
         QList<Content> seen;
-        connect(
-            root.get(), &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
+        connect(root, &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
         std::ignore = root->session();
         QTRY_COMPARE(root->content(), Content::Home);
         QVERIFY(!seen.contains(Content::Login)); // never the sign-in screen on the way
@@ -116,8 +126,7 @@ private Q_SLOTS:
         storeSession();
         m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
         QList<Content> seen;
-        connect(
-            root.get(), &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
+        connect(root, &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
         std::ignore = root->session();
         QTRY_COMPARE(root->content(), Content::Lock);
         QVERIFY(!seen.contains(Content::Home));
@@ -223,7 +232,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         std::ignore = root->session();
         QTRY_COMPARE(root->content(), Content::Login);
-        QSignalSpy close(root.get(), &TezoCrmApp::dialogsCloseRequested);
+        QSignalSpy close(root, &TezoCrmApp::dialogsCloseRequested);
         m_notifications->setOpenedPlannerId(7);
         QCOMPARE(close.count(), 0);
         m_notifications->setOpenedPlannerId(std::nullopt);
@@ -291,6 +300,7 @@ private:
     FakeDeviceAuth *m_auth = nullptr;
     QStringList m_removals;
     std::chrono::system_clock::time_point m_now;
+    std::unique_ptr<TezoCrmApp> m_root;
 };
 
 QTEST_GUILESS_MAIN(TestTezoCrmApp)

@@ -250,6 +250,7 @@ private Q_SLOTS:
             QVERIFY2(editableValues.contains(name), qPrintable(name));
             QCOMPARE(editableValues.value(name), QString());
         }
+        root.reset(); // the view goes before its window
     }
 
 private:
