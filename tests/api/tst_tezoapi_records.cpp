@@ -2,6 +2,7 @@
 // offline copies they leave behind for the times the service cannot be reached.
 #include "fakeservice.h"
 #include "memorysecurestore.h"
+#include "requestlinecatcher.h"
 #include "serviceaddress.h"
 #include "taskrunner.h"
 #include "tezoapi.h"
@@ -133,45 +134,6 @@ public:
 
 private:
     bool m_refuseCopies = false;
-};
-
-// Keeps each request line exactly as it came over the wire and answers "{}" to all, so a test
-// can see whether a "?" was written at all.
-class RequestLineCatcher : public QTcpServer
-{
-public:
-    RequestLineCatcher()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_pending[socket] += socket->readAll();
-                    const QByteArray &received = m_pending[socket];
-                    if (!received.contains("\r\n\r\n")) {
-                        return;
-                    }
-                    lines.append(received.left(received.indexOf("\r\n")));
-                    m_pending.remove(socket);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-
-    [[nodiscard]] QUrl baseUrl() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2")
-                        .arg(serverPort())
-                        .arg(QLatin1String(ServiceAddress::ApiPath)));
-    }
-
-    QList<QByteArray> lines;
-
-private:
-    QHash<QTcpSocket *, QByteArray> m_pending;
 };
 
 } // namespace
