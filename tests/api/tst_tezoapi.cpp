@@ -1,3 +1,4 @@
+#include "apifailure.h"
 #include "diagnosticlog.h"
 #include "fakeservice.h"
 #include "memorysecurestore.h"
@@ -23,30 +24,6 @@ const QString Unreachable = QStringLiteral("Нет соединения с TEZO 
 const QString NotJson = QStringLiteral("Некорректный ответ сервера");
 const QString NoToken = QStringLiteral("Сервер не вернул токен авторизации");
 const QString DataPath = QStringLiteral("/v1/data");
-
-// "message (status)" of the ApiException a task ended with, "-" standing for no status; empty
-// when the task succeeded. Other outcomes are named so a failing comparison says what happened.
-template<typename T> QString failureOf(const TaskOutcome<T> &outcome)
-{
-    if (!outcome.finished) {
-        return QStringLiteral("still running");
-    }
-    if (const auto error = outcome.template errorAs<ApiException>()) {
-        const QString status
-            = error->statusCode() ? QString::number(*error->statusCode()) : QStringLiteral("-");
-        return QStringLiteral("%1 (%2)").arg(error->message(), status);
-    }
-    if (const auto error = outcome.template errorAs<SecureStoreError>()) {
-        return QStringLiteral("store error: ") + error->message();
-    }
-    return outcome.error ? QStringLiteral("unexpected exception") : QString();
-}
-
-QString apiFailure(const QString &message, int status = -1)
-{
-    return QStringLiteral("%1 (%2)").arg(
-        message, status < 0 ? QStringLiteral("-") : QString::number(status));
-}
 
 // The request log as "METHOD path status result" lines, oldest first.
 QStringList loggedEvents()

@@ -1,5 +1,6 @@
 // Records, overviews, search, pop-ups, reminders and preferences of the service client, and the
 // offline copies they leave behind for the times the service cannot be reached.
+#include "apifailure.h"
 #include "fakeservice.h"
 #include "memorysecurestore.h"
 #include "requestlinecatcher.h"
@@ -49,30 +50,6 @@ QCoro::Task<QVariant> pageItems(QCoro::Task<TezoPage> task)
 {
     const TezoPage page = co_await std::move(task);
     co_return page.items;
-}
-
-// "message (status)" of the ApiException a task ended with, "-" standing for no status; empty
-// when the task succeeded.
-template<typename T> QString failureOf(const TaskOutcome<T> &outcome)
-{
-    if (!outcome.finished) {
-        return QStringLiteral("still running");
-    }
-    if (const auto error = outcome.template errorAs<ApiException>()) {
-        const QString status
-            = error->statusCode() ? QString::number(*error->statusCode()) : QStringLiteral("-");
-        return QStringLiteral("%1 (%2)").arg(error->message(), status);
-    }
-    if (const auto error = outcome.template errorAs<SecureStoreError>()) {
-        return QStringLiteral("store error: ") + error->message();
-    }
-    return outcome.error ? QStringLiteral("unexpected exception") : QString();
-}
-
-QString apiFailure(const QString &message, int status = -1)
-{
-    return QStringLiteral("%1 (%2)").arg(
-        message, status < 0 ? QStringLiteral("-") : QString::number(status));
 }
 
 // Compact JSON with sorted keys: the form results and stored copies are compared in.
