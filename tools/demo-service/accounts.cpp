@@ -1,12 +1,14 @@
 #include "accounts.h"
 
+#include "credentials.h"
 #include "database.h"
-#include "security.h"
 
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+namespace demo {
 
 namespace {
 
@@ -109,19 +111,19 @@ Accounts::Session Accounts::login(const QString &email, const QString &password)
         return session;
     }
     if (!query.next()) {
-        Security::burnPasswordCheck(password);
+        Credentials::burnPasswordCheck(password);
         session.status = Status::InvalidCredentials;
         return session;
     }
 
     const qint64 userId = query.value(0).toLongLong();
-    Security::PasswordHash stored;
+    Credentials::PasswordHash stored;
     stored.salt = QByteArray::fromHex(query.value(1).toString().toLatin1());
     stored.digest = QByteArray::fromHex(query.value(2).toString().toLatin1());
     stored.iterations = query.value(3).toInt();
     query.finish();
 
-    if (!Security::verifyPassword(password, stored)) {
+    if (!Credentials::verifyPassword(password, stored)) {
         session.status = Status::InvalidCredentials;
         return session;
     }
@@ -138,7 +140,7 @@ Accounts::Session Accounts::login(const QString &email, const QString &password)
     return session;
 }
 
-Accounts::Session Accounts::registerUser(const RegistrationForm &form)
+Accounts::Session Accounts::registerUser(const SignUpForm &form)
 {
     Session session;
     const QString email = normalizeEmail(form.email);
@@ -216,7 +218,7 @@ std::optional<UserRecord> Accounts::userForToken(const QString &token)
     query.prepare(QStringLiteral("SELECT u.id, u.name, u.email, u.phone, u.city, u.address"
                                  " FROM sessions s JOIN users u ON u.id = s.user_id"
                                  " WHERE s.token_digest = :digest"));
-    query.bindValue(QStringLiteral(":digest"), Security::tokenDigest(token));
+    query.bindValue(QStringLiteral(":digest"), Credentials::tokenDigest(token));
     if (!query.exec() || !query.next()) return std::nullopt;
     return userFromQuery(query);
 }
@@ -252,7 +254,7 @@ bool Accounts::emailExists(const QString &normalizedEmail, bool *exists)
 
 std::optional<qint64> Accounts::insertUser(const UserRecord &user, const QString &password)
 {
-    const Security::PasswordHash hash = Security::hashPassword(password);
+    const Credentials::PasswordHash hash = Credentials::hashPassword(password);
 
     // Qt binds a null QString as SQL NULL; optional fields are stored as ''.
     QSqlQuery query(m_database.connection());
@@ -276,14 +278,16 @@ std::optional<qint64> Accounts::insertUser(const UserRecord &user, const QString
 
 std::optional<QString> Accounts::createSession(qint64 userId)
 {
-    const QString token = Security::newSessionToken();
+    const QString token = Credentials::newSessionToken();
 
     QSqlQuery query(m_database.connection());
     query.prepare(QStringLiteral("INSERT INTO sessions (user_id, token_digest, created_at)"
                                  " VALUES (:user_id, :digest, :created_at)"));
     query.bindValue(QStringLiteral(":user_id"), userId);
-    query.bindValue(QStringLiteral(":digest"), Security::tokenDigest(token));
+    query.bindValue(QStringLiteral(":digest"), Credentials::tokenDigest(token));
     query.bindValue(QStringLiteral(":created_at"), nowUtc());
     if (!query.exec()) return std::nullopt;
     return token;
 }
+
+} // namespace demo

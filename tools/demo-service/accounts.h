@@ -1,9 +1,13 @@
 #pragma once
 
+#include "signupform.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
+
+namespace demo {
 
 class Database;
 
@@ -17,16 +21,6 @@ struct UserRecord {
     QString address;
 
     QJsonObject toJson() const;
-};
-
-struct RegistrationForm {
-    QString email;
-    QString password;
-    QString passwordConfirmation;
-    QString phone;
-    QString city;
-    QString address;
-    bool acceptedTerms = false;
 };
 
 struct DemoAccount {
@@ -75,7 +69,7 @@ public:
     bool ensureDemoAccount(const DemoAccount &account, QString *errorMessage = nullptr);
 
     Session login(const QString &email, const QString &password);
-    Session registerUser(const RegistrationForm &form);
+    Session registerUser(const SignUpForm &form);
 
     // Id of the account with this e-mail (compared in normalized form).
     std::optional<qint64> idForEmail(const QString &email);
@@ -91,3 +85,5 @@ private:
 
     Database &m_database;
 };
+
+} // namespace demo

@@ -2,7 +2,7 @@
 
 #include <QJsonDocument>
 
-namespace ApiResponse {
+namespace demo::ApiResponse {
 
 QByteArray contentType()
 {
@@ -59,4 +59,4 @@ QHttpServerResponse internalError()
     return error(Status::InternalServerError, QStringLiteral("Внутренняя ошибка сервера"));
 }
 
-} // namespace ApiResponse
+} // namespace demo::ApiResponse

@@ -8,7 +8,7 @@
 
 // Helpers that shape every answer of the service the same way: UTF-8 JSON
 // with an explicit charset, and errors as {"message": "..."}.
-namespace ApiResponse {
+namespace demo::ApiResponse {
 
 using Status = QHttpServerResponse::StatusCode;
 
@@ -27,4 +27,4 @@ QHttpServerResponse unauthorized();
 QHttpServerResponse malformedBody();
 QHttpServerResponse internalError();
 
-} // namespace ApiResponse
+} // namespace demo::ApiResponse

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUuid>
 
+namespace demo {
+
 namespace {
 
 // Each entry moves the schema one version forward. Entries are never edited
@@ -288,3 +290,5 @@ bool Transaction::commit()
     m_db.rollback();
     return false;
 }
+
+} // namespace demo

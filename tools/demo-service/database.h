@@ -3,10 +3,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace demo {
+
 // Owns the service's SQLite connection and keeps its schema up to date.
 //
-// Each instance uses its own connection name, so several instances (for
-// example in tests) can coexist in one process.
+// Each instance uses its own connection name, so several instances can
+// coexist in one process.
 class Database
 {
 public:
@@ -52,3 +54,5 @@ private:
     QSqlDatabase m_db;
     bool m_active = false;
 };
+
+} // namespace demo

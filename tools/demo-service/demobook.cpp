@@ -2,8 +2,8 @@
 
 #include "database.h"
 #include "dictionaries.h"
-#include "records.h"
-#include "resourceschema.h"
+#include "recordschema.h"
+#include "recordstore.h"
 #include "serviceclock.h"
 
 #include <QHash>
@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace ResourceSchema;
+namespace demo {
+
+using namespace RecordSchema;
 
 namespace DemoBook {
 
@@ -1236,3 +1238,5 @@ bool ensureSeeded(Database &database, qint64 userId, Size size, const QDateTime 
 }
 
 } // namespace DemoBook
+
+} // namespace demo

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace demo {
+
 class Database;
 
 // The demo account's book of clients, vehicles, contracts, planner tasks and
@@ -34,3 +36,5 @@ bool ensureSeeded(Database &database, qint64 userId, Size size, const QDateTime 
     QString *errorMessage);
 
 } // namespace DemoBook
+
+} // namespace demo

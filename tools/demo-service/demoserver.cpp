@@ -2,7 +2,7 @@
 
 #include "apiresponse.h"
 #include "dictionaries.h"
-#include "resourceschema.h"
+#include "recordschema.h"
 #include "serviceconfig.h"
 
 #include <QHostAddress>
@@ -15,11 +15,18 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+namespace demo {
+
 Q_LOGGING_CATEGORY(lcDemoService, "tezo.demoservice")
 
 namespace {
 
 using Status = QHttpServerResponse::StatusCode;
+
+// Where the API is published, and the prefix of every route below it: the
+// base path and the API version.
+const QString kBasePath = QStringLiteral("/netcat/modules/api/public");
+const QString kRoutePrefix = kBasePath + QStringLiteral("/v1");
 
 const QString kNotAnObject = QStringLiteral("Некорректный запрос: ожидается JSON-объект");
 
@@ -77,7 +84,7 @@ QHttpServerResponse fieldTypeError(const QString &key)
 
 QString DemoServer::basePath()
 {
-    return QStringLiteral("/netcat/modules/api/public");
+    return kBasePath;
 }
 
 DemoServer::DemoServer(QObject *parent)
@@ -157,11 +164,11 @@ quint16 DemoServer::listen(quint16 port)
 
 void DemoServer::registerRoutes()
 {
-    addEndpoint(QStringLiteral("/v1/auth/login"),
+    addEndpoint(QStringLiteral("/auth/login"),
         {{Method::Post, [this](const QHttpServerRequest &r) { return login(r); }}});
-    addEndpoint(QStringLiteral("/v1/auth/register"),
+    addEndpoint(QStringLiteral("/auth/register"),
         {{Method::Post, [this](const QHttpServerRequest &r) { return registerUser(r); }}});
-    addEndpoint(QStringLiteral("/v1/profile"),
+    addEndpoint(QStringLiteral("/profile"),
         {{Method::Get, [this](const QHttpServerRequest &r) { return profile(r); }}});
     registerRecordRoutes();
 
@@ -189,7 +196,7 @@ void DemoServer::addEndpoint(const QString &path, const QList<QPair<Method, Hand
         allowed << QString::fromLatin1(methodName(entry.first));
     const QByteArray allowHeader = allowed.join(QStringLiteral(", ")).toLatin1();
 
-    m_server.route(basePath() + path, [handlers, allowHeader](const QHttpServerRequest &request) {
+    m_server.route(kRoutePrefix + path, [handlers, allowHeader](const QHttpServerRequest &request) {
         for (const auto &entry : handlers) {
             if (entry.first == request.method()) return entry.second(request);
         }
@@ -202,39 +209,39 @@ void DemoServer::addEndpoint(const QString &path, const QList<QPair<Method, Hand
 void DemoServer::registerRecordRoutes()
 {
     // Fixed paths first: a record route would take "popups" for an id.
-    addEndpoint(QStringLiteral("/v1/dictionaries"),
+    addEndpoint(QStringLiteral("/dictionaries"),
         {{Method::Get, withUser([](const UserRecord &, const QHttpServerRequest &) {
               return Outcome::ok(Dictionaries::toJson());
           })}});
-    addEndpoint(QStringLiteral("/v1/today"),
+    addEndpoint(QStringLiteral("/today"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
               return m_overview.today(user);
           })}});
-    addEndpoint(QStringLiteral("/v1/statistics"),
+    addEndpoint(QStringLiteral("/statistics"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
               return m_overview.statistics(user, queryParams(request));
           })}});
-    addEndpoint(QStringLiteral("/v1/search"),
+    addEndpoint(QStringLiteral("/search"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
               return m_overview.search(user, queryParams(request));
           })}});
-    addEndpoint(QStringLiteral("/v1/communications"),
+    addEndpoint(QStringLiteral("/communications"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
               return m_overview.communications(user, queryParams(request));
           })}});
-    addEndpoint(QStringLiteral("/v1/planner/popups"),
+    addEndpoint(QStringLiteral("/planner/popups"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
               return m_overview.popups(user);
           })}});
-    addEndpoint(QStringLiteral("/v1/planner/reminders"),
+    addEndpoint(QStringLiteral("/planner/reminders"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
               return m_overview.plannerReminders(user);
           })}});
-    addEndpoint(QStringLiteral("/v1/contracts/renewal-reminders"),
+    addEndpoint(QStringLiteral("/contracts/renewal-reminders"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
               return m_overview.renewalReminders(user);
           })}});
-    addEndpoint(QStringLiteral("/v1/notification-preferences"),
+    addEndpoint(QStringLiteral("/notification-preferences"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
               return m_preferences.get(user.id);
           })},
@@ -244,17 +251,17 @@ void DemoServer::registerRecordRoutes()
                     if (!body) return Outcome::invalid(kNotAnObject);
                     return m_preferences.patch(user.id, *body);
                 })}});
-    addItemEndpoint(QStringLiteral("/v1/planner/<arg>/hide-popup"),
+    addItemEndpoint(QStringLiteral("/planner/<arg>/hide-popup"),
         {{Method::Post, [this](const UserRecord &user, qint64 id, const QHttpServerRequest &) {
               return m_overview.hidePopup(user, id);
           }}});
-    addItemEndpoint(QStringLiteral("/v1/planner/<arg>/popup"),
+    addItemEndpoint(QStringLiteral("/planner/<arg>/popup"),
         {{Method::Delete, [this](const UserRecord &user, qint64 id, const QHttpServerRequest &) {
               return m_overview.deletePopup(user, id);
           }}});
 
-    for (const ResourceSchema::Kind *kind : ResourceSchema::allKinds()) {
-        const QString collection = QStringLiteral("/v1/") + kind->path;
+    for (const RecordSchema::Kind *kind : RecordSchema::allKinds()) {
+        const QString collection = QLatin1Char('/') + kind->path;
         addEndpoint(collection,
             {{Method::Get,
                  withUser([this, kind](const UserRecord &user, const QHttpServerRequest &request) {
@@ -303,7 +310,7 @@ void DemoServer::addItemEndpoint(
         allowed << QString::fromLatin1(methodName(entry.first));
     const QByteArray allowHeader = allowed.join(QStringLiteral(", ")).toLatin1();
 
-    m_server.route(basePath() + path,
+    m_server.route(kRoutePrefix + path,
         [this, handlers, allowHeader](QString segment, const QHttpServerRequest &request) {
             for (const auto &entry : handlers) {
                 if (entry.first != request.method()) continue;
@@ -361,7 +368,7 @@ QHttpServerResponse DemoServer::registerUser(const QHttpServerRequest &request)
     const std::optional<QJsonObject> body = jsonObjectBody(request);
     if (!body) return ApiResponse::malformedBody();
 
-    RegistrationForm form;
+    SignUpForm form;
     const QList<QPair<QString, QString *>> stringFields = {
         {QStringLiteral("email"), &form.email},
         {QStringLiteral("password"), &form.password},
@@ -437,3 +444,5 @@ QHttpServerResponse DemoServer::sessionResponse(const Accounts::Session &session
         return ApiResponse::error(Status::UnprocessableEntity, registrationMessage(session.status));
     }
 }
+
+} // namespace demo

@@ -5,8 +5,8 @@
 #include "demobook.h"
 #include "outcome.h"
 #include "overview.h"
-#include "preferences.h"
-#include "records.h"
+#include "preferencestore.h"
+#include "recordstore.h"
 #include "serviceclock.h"
 
 #include <QHttpServer>
@@ -21,14 +21,17 @@
 #include <functional>
 #include <optional>
 
+namespace demo {
+
 struct ServiceConfig;
 
 // HTTP front of the demo service: owns the database, the account store and
 // the QHttpServer with all API routes.
 //
-// Every route lives under kBasePath. An endpoint is one path with a handler
-// per HTTP method; other methods on that path are answered with 405, and
-// paths without an endpoint with 404.
+// Every route lives under basePath() and the API version ("/v1"); endpoint
+// paths are registered relative to that. An endpoint is one path with a
+// handler per HTTP method; other methods on that path are answered with 405,
+// and paths without an endpoint with 404.
 class DemoServer : public QObject
 {
     Q_OBJECT
@@ -42,6 +45,7 @@ public:
     using ItemHandler
         = std::function<Outcome(const UserRecord &, qint64 id, const QHttpServerRequest &)>;
 
+    // Where the API is published; a client's service address ends with it.
     static QString basePath();
 
     explicit DemoServer(QObject *parent = nullptr);
@@ -63,6 +67,7 @@ public:
 private:
     void registerRoutes();
     void registerRecordRoutes();
+    // |path| follows the API version, e.g. "/auth/login".
     void addEndpoint(const QString &path, const QList<QPair<Method, Handler>> &handlers);
     // An endpoint whose path holds one record id ("<arg>"); a segment that is
     // not a positive whole number answers 404.
@@ -88,7 +93,9 @@ private:
     ServiceClock m_clock;
     RecordStore m_records;
     Overview m_overview;
-    NotificationPreferences m_preferences;
+    PreferenceStore m_preferences;
     bool m_seededDemoBook = false;
     QHttpServer m_server;
 };
+
+} // namespace demo

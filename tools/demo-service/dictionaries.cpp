@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace Dictionaries {
+namespace demo::Dictionaries {
 
 namespace {
 
@@ -123,4 +123,4 @@ QJsonObject toJson()
     return result;
 }
 
-} // namespace Dictionaries
+} // namespace demo::Dictionaries

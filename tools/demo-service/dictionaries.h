@@ -6,7 +6,7 @@
 
 // The fixed option lists of the record editor. Records store the option id;
 // reads add the option's name next to it (insurance_name, company_name, ...).
-namespace Dictionaries {
+namespace demo::Dictionaries {
 
 struct Option {
     int id;
@@ -33,4 +33,4 @@ QString name(const QString &list, int id);
 // {"type": [{"id", "name"}, ...], "appeal": [...], ...}
 QJsonObject toJson();
 
-} // namespace Dictionaries
+} // namespace demo::Dictionaries

@@ -14,14 +14,14 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
 
     QString error;
-    const std::optional<ServiceConfig> config
-        = ServiceConfig::fromEnvironment(QProcessEnvironment::systemEnvironment(), &error);
+    const std::optional<demo::ServiceConfig> config
+        = demo::ServiceConfig::fromEnvironment(QProcessEnvironment::systemEnvironment(), &error);
     if (!config) {
         err << error << Qt::endl;
         return 1;
     }
 
-    DemoServer server;
+    demo::DemoServer server;
     if (!server.open(*config, &error)) {
         err << error << Qt::endl;
         return 1;
@@ -37,22 +37,22 @@ int main(int argc, char *argv[])
     const QString password = config->demoPasswordFromEnvironment
         ? QStringLiteral("<пароль из TEZO_DEMO_PASSWORD>")
         : config->demoAccount.password;
-    const DemoBook::Counts counts = DemoBook::countsFor(config->book);
+    const demo::DemoBook::Counts counts = demo::DemoBook::countsFor(config->book);
     const QString book = server.seededDemoBook()
         ? QStringLiteral("%1 клиентов, %2 автомобилей, %3 договоров, %4 задач (%5)")
               .arg(counts.clients)
               .arg(counts.vehicles)
               .arg(counts.contracts)
               .arg(counts.tasks)
-              .arg(DemoBook::nameOf(config->book))
+              .arg(demo::DemoBook::nameOf(config->book))
         : QStringLiteral("уже в базе");
     out << QStringLiteral("listening on 127.0.0.1:%1").arg(port) << Qt::endl
-        << QStringLiteral("API: http://127.0.0.1:%1%2").arg(port).arg(DemoServer::basePath())
+        << QStringLiteral("API: http://127.0.0.1:%1%2").arg(port).arg(demo::DemoServer::basePath())
         << Qt::endl
         << QStringLiteral("База данных: %1").arg(server.database().filePath()) << Qt::endl
         << QStringLiteral("Демо-данные: %1").arg(book) << Qt::endl
         << QStringLiteral("Текущее время сервиса: %1%2")
-               .arg(ServiceClock::format(server.clock().now()),
+               .arg(demo::ServiceClock::format(server.clock().now()),
                    server.clock().isFixed() ? QStringLiteral(" (фиксировано)") : QString())
         << Qt::endl
         << QStringLiteral("Демо-аккаунт: %1 / %2").arg(config->demoAccount.email, password)

@@ -3,6 +3,8 @@
 #include <QJsonValue>
 #include <QString>
 
+namespace demo {
+
 // Result of one API operation, independent of HTTP plumbing: on success the
 // payload that goes under "data", otherwise a status and a Russian message.
 struct Outcome {
@@ -33,3 +35,5 @@ struct Outcome {
         return failure(500, QStringLiteral("Внутренняя ошибка сервера"));
     }
 };
+
+} // namespace demo

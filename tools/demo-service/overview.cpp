@@ -2,7 +2,7 @@
 
 #include "accounts.h"
 #include "database.h"
-#include "resourceschema.h"
+#include "recordschema.h"
 #include "serviceclock.h"
 
 #include <QHash>
@@ -13,7 +13,9 @@
 
 #include <cmath>
 
-using namespace ResourceSchema;
+namespace demo {
+
+using namespace RecordSchema;
 using Filter = RecordStore::Filter;
 
 namespace {
@@ -396,3 +398,5 @@ Outcome Overview::renewalReminders(const UserRecord &user)
         contracts(), user, ending, QStringLiteral("t.end_at ASC, t.id ASC"), kReminderListLimit);
     return list ? Outcome::ok(*list) : Outcome::storageError();
 }
+
+} // namespace demo

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "outcome.h"
-#include "records.h"
+#include "recordstore.h"
+
+namespace demo {
 
 class Database;
 class ServiceClock;
@@ -40,3 +42,5 @@ private:
     const ServiceClock &m_clock;
     RecordStore &m_records;
 };
+
+} // namespace demo

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace demo {
+
 // The service's notion of "now". Normally the wall clock; a fixed moment can
 // be set (TEZO_DEMO_NOW) so that demo data and date filters are reproducible.
 // All record dates are local wall-clock times.
@@ -29,3 +31,5 @@ public:
 private:
     QDateTime m_fixed;
 };
+
+} // namespace demo

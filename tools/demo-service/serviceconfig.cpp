@@ -1,9 +1,11 @@
 #include "serviceconfig.h"
 
-#include "resourceschema.h"
+#include "recordschema.h"
 
 #include <QDir>
 #include <QStandardPaths>
+
+namespace demo {
 
 std::optional<ServiceConfig> ServiceConfig::fromEnvironment(
     const QProcessEnvironment &environment, QString *errorMessage)
@@ -71,7 +73,7 @@ std::optional<ServiceConfig> ServiceConfig::fromEnvironment(
 
     const QString now = environment.value(QStringLiteral("TEZO_DEMO_NOW")).trimmed();
     if (!now.isEmpty()) {
-        config.fixedNow = ResourceSchema::parseDateTime(now);
+        config.fixedNow = RecordSchema::parseDateTime(now);
         if (!config.fixedNow.isValid()) {
             if (errorMessage)
                 *errorMessage = QStringLiteral("Некорректная дата в TEZO_DEMO_NOW: %1 "
@@ -102,3 +104,5 @@ DemoAccount ServiceConfig::defaultDemoAccount()
     account.address = QStringLiteral("ул. Малышева, 51, офис 204");
     return account;
 }
+
+} // namespace demo

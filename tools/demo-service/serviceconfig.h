@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace demo {
+
 // Runtime settings of the demo service, read from the environment:
 //   TEZO_DEMO_PORT      TCP port on 127.0.0.1 (default 8765; 0 picks a free one)
 //   TEZO_DEMO_DB        SQLite file (default: per-user data directory)
@@ -36,3 +38,5 @@ struct ServiceConfig {
     static QString defaultDatabasePath();
     static DemoAccount defaultDemoAccount();
 };
+
+} // namespace demo

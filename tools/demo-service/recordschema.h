@@ -13,7 +13,7 @@
 //
 // Table and column names used in SQL come only from these tables, never from
 // a request.
-namespace ResourceSchema {
+namespace demo::RecordSchema {
 
 enum class FieldType {
     Text, // one line of text
@@ -92,4 +92,4 @@ QString searchText(const Kind &kind, const Values &values);
 // "2025-03-14 09:05", "2025-03-14T09:05:00"); invalid when it does not parse.
 QDateTime parseDateTime(const QString &text);
 
-} // namespace ResourceSchema
+} // namespace demo::RecordSchema

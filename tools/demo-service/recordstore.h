@@ -1,7 +1,7 @@
 #pragma once
 
 #include "outcome.h"
-#include "resourceschema.h"
+#include "recordschema.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -12,8 +12,11 @@
 
 #include <optional>
 
-class Database;
 class QSqlQuery;
+
+namespace demo {
+
+class Database;
 class ServiceClock;
 struct UserRecord;
 
@@ -32,14 +35,12 @@ public:
 
     // GET /v1/<kind>: a plain array, or with "paged" one page
     // {"items", "total", "has_more"}.
-    Outcome list(
-        const ResourceSchema::Kind &kind, const UserRecord &user, const QueryParams &params);
-    Outcome get(const ResourceSchema::Kind &kind, const UserRecord &user, qint64 id);
-    Outcome create(
-        const ResourceSchema::Kind &kind, const UserRecord &user, const QJsonObject &body);
-    Outcome update(const ResourceSchema::Kind &kind, const UserRecord &user, qint64 id,
-        const QJsonObject &body);
-    Outcome remove(const ResourceSchema::Kind &kind, const UserRecord &user, qint64 id);
+    Outcome list(const RecordSchema::Kind &kind, const UserRecord &user, const QueryParams &params);
+    Outcome get(const RecordSchema::Kind &kind, const UserRecord &user, qint64 id);
+    Outcome create(const RecordSchema::Kind &kind, const UserRecord &user, const QJsonObject &body);
+    Outcome update(
+        const RecordSchema::Kind &kind, const UserRecord &user, qint64 id, const QJsonObject &body);
+    Outcome remove(const RecordSchema::Kind &kind, const UserRecord &user, qint64 id);
 
     // A filter over one kind's table (alias "t", the record's client "cl").
     // The SQL fragments come from this service's code only; every value from
@@ -57,19 +58,18 @@ public:
 
     // Matches every whitespace-separated word of |query| against the record's
     // search text (and its client's name), case-insensitively.
-    static void addTextSearch(
-        const ResourceSchema::Kind &kind, const QString &query, Filter *filter);
+    static void addTextSearch(const RecordSchema::Kind &kind, const QString &query, Filter *filter);
 
     // Records of |user| matching |filter|, as the API shows them.
-    std::optional<QJsonArray> select(const ResourceSchema::Kind &kind, const UserRecord &user,
+    std::optional<QJsonArray> select(const RecordSchema::Kind &kind, const UserRecord &user,
         const Filter &filter, const QString &orderBy, int limit = -1, int offset = 0);
     std::optional<qint64> count(
-        const ResourceSchema::Kind &kind, const UserRecord &user, const Filter &filter);
+        const RecordSchema::Kind &kind, const UserRecord &user, const Filter &filter);
 
     // Prepared insert, shared with the demo-book seeding.
-    static QString insertStatement(const ResourceSchema::Kind &kind);
-    static void bindInsert(QSqlQuery &query, const ResourceSchema::Kind &kind, qint64 userId,
-        const ResourceSchema::Values &values, const QString &created);
+    static QString insertStatement(const RecordSchema::Kind &kind);
+    static void bindInsert(QSqlQuery &query, const RecordSchema::Kind &kind, qint64 userId,
+        const RecordSchema::Values &values, const QString &created);
 
     // Condition of a planner task that is overdue at |now|: marked overdue, or
     // new / in progress with its date already past. One bind value: now.
@@ -77,12 +77,14 @@ public:
 
 private:
     std::optional<QJsonObject> fetch(
-        const ResourceSchema::Kind &kind, const UserRecord &user, qint64 id);
+        const RecordSchema::Kind &kind, const UserRecord &user, qint64 id);
     bool clientBelongsTo(qint64 clientId, qint64 userId, bool *belongs);
-    std::optional<ResourceSchema::Values> loadValues(
-        const ResourceSchema::Kind &kind, qint64 userId, qint64 id);
+    std::optional<RecordSchema::Values> loadValues(
+        const RecordSchema::Kind &kind, qint64 userId, qint64 id);
     Outcome plannerFilter(const QueryParams &params, Filter *filter, QString *orderBy) const;
 
     Database &m_database;
     const ServiceClock &m_clock;
 };
+
+} // namespace demo

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "recordstore.h"
 
 #include "accounts.h"
 #include "database.h"
@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace ResourceSchema;
+namespace demo {
+
+using namespace RecordSchema;
 
 namespace {
 
@@ -527,3 +529,5 @@ Outcome RecordStore::remove(const Kind &kind, const UserRecord &user, qint64 id)
     if (!transaction.commit()) return Outcome::storageError();
     return Outcome::ok(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}});
 }
+
+} // namespace demo

@@ -1,4 +1,4 @@
-#include "resourceschema.h"
+#include "recordschema.h"
 
 #include "dictionaries.h"
 
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <optional>
 
-namespace ResourceSchema {
+namespace demo::RecordSchema {
 
 namespace {
 
@@ -572,4 +572,4 @@ QDateTime parseDateTime(const QString &text)
     return moment.addMSecs(-moment.time().msec());
 }
 
-} // namespace ResourceSchema
+} // namespace demo::RecordSchema

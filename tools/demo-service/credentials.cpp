@@ -1,10 +1,10 @@
-#include "security.h"
+#include "credentials.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
-namespace Security {
+namespace demo::Credentials {
 
 namespace {
 
@@ -67,4 +67,4 @@ QString tokenDigest(const QString &token)
         QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-} // namespace Security
+} // namespace demo::Credentials

@@ -4,16 +4,18 @@
 
 #include <QJsonObject>
 
+namespace demo {
+
 class Database;
 class ServiceClock;
 
 // Per-account notification preferences. Until the account saves them once,
 // reads answer the defaults with "_configured": false, so that a client can
 // tell "never chosen" from "chosen to be the defaults".
-class NotificationPreferences
+class PreferenceStore
 {
 public:
-    NotificationPreferences(Database &database, const ServiceClock &clock);
+    PreferenceStore(Database &database, const ServiceClock &clock);
 
     static QJsonObject defaults();
 
@@ -28,3 +30,5 @@ private:
     Database &m_database;
     const ServiceClock &m_clock;
 };
+
+} // namespace demo

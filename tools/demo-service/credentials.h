@@ -7,7 +7,7 @@
 //
 // Passwords are kept only as salted PBKDF2-HMAC-SHA256 digests. Session tokens
 // are handed to the client exactly once; the database stores their SHA-256.
-namespace Security {
+namespace demo::Credentials {
 
 struct PasswordHash {
     QByteArray salt; // raw bytes
@@ -40,4 +40,4 @@ QString newSessionToken();
 // The form in which a token is stored and looked up (hex SHA-256).
 QString tokenDigest(const QString &token);
 
-} // namespace Security
+} // namespace demo::Credentials

@@ -1,4 +1,4 @@
-#include "preferences.h"
+#include "preferencestore.h"
 
 #include "database.h"
 #include "serviceclock.h"
@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace demo {
 
 namespace {
 
@@ -64,12 +66,12 @@ Outcome wrongSetting(const QString &key)
 
 } // namespace
 
-NotificationPreferences::NotificationPreferences(Database &database, const ServiceClock &clock)
+PreferenceStore::PreferenceStore(Database &database, const ServiceClock &clock)
     : m_database(database)
     , m_clock(clock)
 { }
 
-QJsonObject NotificationPreferences::defaults()
+QJsonObject PreferenceStore::defaults()
 {
     return QJsonObject{
         {QStringLiteral("enabled"), true},
@@ -84,7 +86,7 @@ QJsonObject NotificationPreferences::defaults()
     };
 }
 
-std::optional<QJsonObject> NotificationPreferences::stored(qint64 userId, bool *found)
+std::optional<QJsonObject> PreferenceStore::stored(qint64 userId, bool *found)
 {
     QSqlQuery query(m_database.connection());
     query.prepare(QStringLiteral("SELECT data FROM notification_preferences WHERE user_id = ?"));
@@ -99,7 +101,7 @@ std::optional<QJsonObject> NotificationPreferences::stored(qint64 userId, bool *
     return preferences;
 }
 
-Outcome NotificationPreferences::get(qint64 userId)
+Outcome PreferenceStore::get(qint64 userId)
 {
     bool found = false;
     std::optional<QJsonObject> preferences = stored(userId, &found);
@@ -108,7 +110,7 @@ Outcome NotificationPreferences::get(qint64 userId)
     return Outcome::ok(*preferences);
 }
 
-Outcome NotificationPreferences::patch(qint64 userId, const QJsonObject &body)
+Outcome PreferenceStore::patch(qint64 userId, const QJsonObject &body)
 {
     // Validate the whole body before anything is merged.
     QJsonObject changes;
@@ -162,3 +164,5 @@ Outcome NotificationPreferences::patch(qint64 userId, const QJsonObject &body)
     preferences->insert(kConfigured, true);
     return Outcome::ok(*preferences);
 }
+
+} // namespace demo
