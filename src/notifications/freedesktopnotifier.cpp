@@ -12,8 +12,7 @@ namespace {
 const QString DefaultAction = QStringLiteral("default");
 } // namespace
 
-FreedesktopNotifier::FreedesktopNotifier(
-    QDBusConnection bus, NotificationClock clock, QObject *parent)
+FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, Clock clock, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
     , m_clock(std::move(clock))
@@ -57,7 +56,7 @@ QCoro::Task<bool> FreedesktopNotifier::showNow(LocalNotification notification)
 
 QCoro::Task<> FreedesktopNotifier::schedule(LocalNotification notification, QDateTime moment)
 {
-    if (moment <= m_clock()) {
+    if (moment <= currentDateTime(m_clock)) {
         co_await present(std::move(notification));
         co_return;
     }
@@ -84,7 +83,7 @@ QCoro::Task<bool> FreedesktopNotifier::present(LocalNotification notification)
 {
     QPointer self(this);
     const quint64 generation = m_generation;
-    const uint replaces = m_serverIds.value(notification.id, 0);
+    const uint replaces = m_serverIds.value(notification.key, 0);
 
     QVariantMap hints;
     const QString desktopEntry = QGuiApplication::desktopFileName();
@@ -116,7 +115,7 @@ QCoro::Task<bool> FreedesktopNotifier::present(LocalNotification notification)
     if (replaces != 0 && replaces != serverId) {
         m_payloads.remove(replaces);
     }
-    m_serverIds.insert(notification.id, serverId);
+    m_serverIds.insert(notification.key, serverId);
     m_payloads.insert(serverId, notification.payload);
     co_return true;
 }

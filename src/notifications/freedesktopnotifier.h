@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notificationclock.h"
+#include "clock.h"
 #include "notificationschedule.h"
 #include "notifier.h"
 
@@ -25,7 +25,7 @@ public:
     static inline const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 
     explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
-        NotificationClock clock = systemNotificationClock(), QObject *parent = nullptr);
+        Clock clock = systemClock(), QObject *parent = nullptr);
     ~FreedesktopNotifier() override;
 
     QCoro::Task<> initialize(NotifierIdentity identity, ClickHandler onClick) override;
@@ -50,7 +50,7 @@ private:
     void forget(uint serverId);
 
     QDBusConnection m_bus;
-    NotificationClock m_clock;
+    Clock m_clock;
     NotificationSchedule m_waiting;
     NotifierIdentity m_identity;
     ClickHandler m_onClick;
@@ -58,6 +58,6 @@ private:
     std::chrono::milliseconds m_callTimeout{5000};
     // Bumped by cancelAll(): an answer to a Notify sent before it closes what it showed.
     quint64 m_generation = 0;
-    QHash<qint64, uint> m_serverIds; // our id → the server's id, for shown notifications
+    QHash<NotificationKey, uint> m_serverIds; // our key → the server's id, for shown ones
     QHash<uint, QString> m_payloads; // the server's id → payload
 };

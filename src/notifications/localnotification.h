@@ -1,10 +1,14 @@
 #pragma once
 
+#include "notificationkey.h"
+
 #include <QString>
 
 // What one desktop notification says and which record it leads to.
 struct LocalNotification {
-    qint64 id = 0; // ours; showing another with the same id replaces it
+    NotificationKey key{}; // showing another with the same key replaces it; no other does
+    qint64 id
+        = 0; // its number (NotificationPlanning's ids), for logs; different keys may share one
     QString title{};
     QString body{};
     QString payload{}; // given to the click handler; empty for none

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notificationkey.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -7,7 +9,8 @@
 struct NotificationCandidate {
     QString title{};
     QString body{};
-    qint64 id = 0;
+    qint64 id = 0; // its number; different keys may share one
+    NotificationKey key{};
     QString payload{}; // "planner:<id>" or "contract:<id>"
     QDateTime scheduled{}; // in the notification time zone
 };

@@ -1,5 +1,6 @@
 #include "notificationplanning.h"
 
+#include "isodatetime.h"
 #include "json.h"
 
 #include <algorithm>
@@ -16,166 +17,40 @@ const QString RepeatKey = QStringLiteral("repeat_reminder_at");
 const QString EndKey = QStringLiteral("end");
 
 constexpr qint64 MsPerDay = 24 * 3600 * 1000;
-constexpr qint64 EpochJulianDay = 2440588; // 1970-01-01
 
-// A date and time as written; with an offset from UTC when the text had one.
-struct WallClock {
-    QDate date;
-    QTime time;
-    std::optional<int> offsetSeconds{};
-};
-
-// Reads fixed-width digits at pos; -1 when any is not a digit.
-int digits(QStringView text, qsizetype pos, qsizetype count)
-{
-    if (pos + count > text.size()) {
-        return -1;
-    }
-    int value = 0;
-    for (qsizetype i = pos; i < pos + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') {
-            return -1;
-        }
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-bool at(QStringView text, qsizetype pos, char16_t c)
-{
-    return pos < text.size() && text[pos] == c;
-}
-
-// Parses "YYYY-MM-DD[( |T)hh[:mm[:ss[.fff]]]][Z|±hh[:mm]]", colons and dashes optional.
-std::optional<WallClock> parseText(QStringView text)
-{
-    qsizetype pos = 0;
-    const int year = digits(text, pos, 4);
-    pos += 4;
-    const bool extended = at(text, pos, u'-');
-    pos += extended ? 1 : 0;
-    const int month = digits(text, pos, 2);
-    pos += 2;
-    if (extended && !at(text, pos, u'-')) {
-        return std::nullopt;
-    }
-    pos += extended ? 1 : 0;
-    const int day = digits(text, pos, 2);
-    pos += 2;
-    if (year < 0 || month < 0 || day < 0) {
-        return std::nullopt;
-    }
-    const QDate date(year, month, day);
-    if (!date.isValid()) {
-        return std::nullopt;
-    }
-    if (pos == text.size()) {
-        return WallClock{date, QTime(0, 0)};
-    }
-    if (!at(text, pos, u'T') && !at(text, pos, u' ')) {
-        return std::nullopt;
-    }
-    ++pos;
-
-    int hour = digits(text, pos, 2);
-    pos += 2;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-    auto field = [&](int &target) {
-        const qsizetype start = pos + (at(text, pos, u':') ? 1 : 0);
-        const int value = digits(text, start, 2);
-        if (value < 0) {
-            return false;
-        }
-        target = value;
-        pos = start + 2;
-        return true;
-    };
-    if (hour < 0) {
-        return std::nullopt;
-    }
-    if (field(minute) && field(second) && (at(text, pos, u'.') || at(text, pos, u','))) {
-        ++pos;
-        qsizetype count = 0;
-        int scale = 100;
-        while (pos < text.size() && text[pos].isDigit()) {
-            if (count < 3) {
-                millisecond += (text[pos].unicode() - u'0') * scale;
-                scale /= 10;
-            }
-            ++pos;
-            ++count;
-        }
-        if (count == 0) {
-            return std::nullopt;
-        }
-    }
-    const QTime time(hour, minute, second, millisecond);
-    if (!time.isValid()) {
-        return std::nullopt;
-    }
-
-    if (pos < text.size() && text[pos] == u' ') {
-        ++pos;
-    }
-    if (pos == text.size()) {
-        return WallClock{date, time};
-    }
-    int offsetSeconds = 0;
-    if (text[pos] == u'Z' || text[pos] == u'z') {
-        ++pos;
-    } else if (text[pos] == u'+' || text[pos] == u'-') {
-        const int sign = text[pos] == u'-' ? -1 : 1;
-        ++pos;
-        const int offsetHours = digits(text, pos, 2);
-        pos += 2;
-        int offsetMinutes = 0;
-        if (offsetHours < 0 || (pos != text.size() && !field(offsetMinutes))) {
-            return std::nullopt;
-        }
-        offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);
-    } else {
-        return std::nullopt;
-    }
-    if (pos != text.size()) {
-        return std::nullopt;
-    }
-    return WallClock{date, time, offsetSeconds};
-}
-
-std::optional<WallClock> parseWallClock(const QVariant &value)
+// A date or date-time value as written, when it is one whose date and time of day exist.
+std::optional<IsoDateTime> parseWallClock(const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) {
         return std::nullopt;
     }
+    std::optional<IsoDateTime> written;
     if (value.typeId() == QMetaType::QString) {
         const auto *text = static_cast<const QString *>(value.constData());
-        return parseText(QStringView(*text).trimmed());
+        written = IsoDateTime::parse(QStringView(*text).trimmed());
+    } else {
+        written = IsoDateTime::parse(Json::displayText(value));
     }
-    return parseText(Json::displayText(value));
+    if (!written || !written->date().isValid() || !written->time().isValid()) {
+        return std::nullopt;
+    }
+    return written;
 }
 
 // Wall-clock milliseconds: a local date and time counted like UTC from 1970-01-01.
 qint64 localMsecs(QDate date, QTime time)
 {
-    return (date.toJulianDay() - EpochJulianDay) * MsPerDay + time.msecsSinceStartOfDay();
-}
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+    return IsoDateTime::fromDateTime(date, time).toMSecsSinceEpoch();
 }
 
 QDate dateOfLocal(qint64 local)
 {
-    return QDate::fromJulianDay(floorDiv(local, MsPerDay) + EpochJulianDay);
+    return IsoDateTime::fromMSecsSinceEpoch(local).date();
 }
 
 QTime timeOfLocal(qint64 local)
 {
-    return QTime::fromMSecsSinceStartOfDay(int(local - floorDiv(local, MsPerDay) * MsPerDay));
+    return IsoDateTime::fromMSecsSinceEpoch(local).time();
 }
 
 // The moment a wall-clock time in the zone denotes. A time the clocks skipped when they went
@@ -329,13 +204,15 @@ public:
         if (!end) {
             return;
         }
+        // Calendar days before the last day, at 09:00 on the wall clock of the zone: a change
+        // of daylight saving time in between makes no day shorter or longer.
         const QDate lastDay = dateOfLocal(m_zone.toLocal(*end));
         for (const int optionId : m_preferences.renewalReminderIds()) {
             const std::optional<int> days = NotificationPreferences::renewalOptionDays(optionId);
             if (!days) {
                 continue;
             }
-            const QDate day = dateOfLocal(m_zone.toLocal(*end - *days * MsPerDay));
+            const QDate day = lastDay.addDays(-*days);
             add(m_zone.toUtc(localMsecs(day, QTime(9, 0))),
                 {0, 0, Slot::Kind::Renewal, position, contractId, optionId, lastDay});
         }
@@ -344,13 +221,13 @@ public:
 private:
     std::optional<qint64> moment(const QVariant &value) const
     {
-        const std::optional<WallClock> wall = parseWallClock(value);
-        if (!wall) {
+        const std::optional<IsoDateTime> written = parseWallClock(value);
+        if (!written) {
             return std::nullopt;
         }
-        const qint64 local = localMsecs(wall->date, wall->time);
-        return wall->offsetSeconds ? local - *wall->offsetSeconds * qint64(1000)
-                                   : m_zone.toUtc(local);
+        // With an offset, the moment itself; without, the wall-clock time read in the zone.
+        const qint64 msecs = written->toMSecsSinceEpoch();
+        return written->offsetSeconds ? msecs : m_zone.toUtc(msecs);
     }
 
     // Keeps the slot if it is ahead of now and among the earliest found so far; m_slots is a
@@ -427,7 +304,10 @@ NotificationCandidate plannerCandidate(
     if (body.isEmpty()) {
         body = QStringLiteral("Скоро наступит срок задачи");
     }
-    return {std::move(title), std::move(body), plannerNotificationId(slot.recordId, repeat),
+    const NotificationKey key{
+        repeat ? NotificationKey::Kind::RepeatReminder : NotificationKey::Kind::Reminder,
+        slot.recordId};
+    return {std::move(title), std::move(body), plannerNotificationId(slot.recordId, repeat), key,
         QStringLiteral("planner:") + QString::number(slot.recordId),
         QDateTime::fromMSecsSinceEpoch(slot.at, zone)};
 }
@@ -438,8 +318,9 @@ NotificationCandidate renewalCandidate(
     const QString client = Json::displayText(record.value(QStringLiteral("client_name")));
     QString title = client.isEmpty() ? QStringLiteral("TEZO CRM: пролонгация договора")
                                      : QStringLiteral("Пролонгация: ") + client;
+    const NotificationKey key{NotificationKey::Kind::Renewal, slot.recordId, slot.optionId};
     return {std::move(title), renewalBody(record, slot.end),
-        renewalNotificationId(slot.recordId, slot.optionId),
+        renewalNotificationId(slot.recordId, slot.optionId), key,
         QStringLiteral("contract:") + QString::number(slot.recordId),
         QDateTime::fromMSecsSinceEpoch(slot.at, zone)};
 }
@@ -458,15 +339,16 @@ qint64 renewalNotificationId(qint64 contractId, int optionId)
 
 std::optional<QDateTime> readMoment(const QVariant &value, const QTimeZone &zone)
 {
-    const std::optional<WallClock> wall = parseWallClock(value);
-    if (!wall) {
+    const std::optional<IsoDateTime> written = parseWallClock(value);
+    if (!written) {
         return std::nullopt;
     }
-    if (wall->offsetSeconds) {
-        return QDateTime(wall->date, wall->time, Qt::OffsetFromUTC, *wall->offsetSeconds)
+    if (written->offsetSeconds) {
+        return QDateTime(
+            written->date(), written->time(), Qt::OffsetFromUTC, *written->offsetSeconds)
             .toTimeZone(zone);
     }
-    return wallClockIn(wall->date, wall->time, zone);
+    return wallClockIn(written->date(), written->time(), zone);
 }
 
 QDateTime afterQuietHours(const QDateTime &moment, const NotificationPreferences &preferences)

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-NotificationSchedule::NotificationSchedule(
-    NotificationClock clock, Presenter present, QObject *parent)
+NotificationSchedule::NotificationSchedule(Clock clock, Presenter present, QObject *parent)
     : QObject(parent)
     , m_clock(std::move(clock))
     , m_present(std::move(present))
@@ -16,17 +15,17 @@ NotificationSchedule::~NotificationSchedule() = default;
 
 void NotificationSchedule::add(const LocalNotification &notification, const QDateTime &moment)
 {
-    const auto existing = m_entries.find(notification.id);
+    const auto existing = m_entries.find(notification.key);
     if (existing != m_entries.end()) {
         drop(existing->second);
         m_entries.erase(existing);
     }
-    const QDateTime now = m_clock();
+    const QDateTime now = currentDateTime(m_clock);
     if (moment <= now) {
         m_present(notification);
         return;
     }
-    Entry &entry = m_entries[notification.id];
+    Entry &entry = m_entries[notification.key];
     entry.notification = notification;
     entry.moment = moment;
     entry.timer = new QTimer(this);
@@ -37,25 +36,26 @@ void NotificationSchedule::add(const LocalNotification &notification, const QDat
 
 void NotificationSchedule::clear()
 {
-    for (auto &[id, entry] : m_entries) {
+    for (auto &[key, entry] : m_entries) {
         drop(entry);
     }
     m_entries.clear();
 }
 
-QList<qint64> NotificationSchedule::pendingIds() const
+QList<NotificationKey> NotificationSchedule::pendingKeys() const
 {
-    QList<qint64> ids;
-    ids.reserve(static_cast<qsizetype>(m_entries.size()));
-    for (const auto &[id, entry] : m_entries) {
-        ids.append(id);
+    QList<NotificationKey> keys;
+    keys.reserve(static_cast<qsizetype>(m_entries.size()));
+    for (const auto &[key, entry] : m_entries) {
+        keys.append(key);
     }
-    return ids;
+    return keys;
 }
 
-std::optional<std::chrono::milliseconds> NotificationSchedule::timerWait(qint64 id) const
+std::optional<std::chrono::milliseconds> NotificationSchedule::timerWait(
+    const NotificationKey &key) const
 {
-    const auto it = m_entries.find(id);
+    const auto it = m_entries.find(key);
     if (it == m_entries.end() || !it->second.timer->isActive()) {
         return std::nullopt;
     }
@@ -64,7 +64,7 @@ std::optional<std::chrono::milliseconds> NotificationSchedule::timerWait(qint64 
 
 void NotificationSchedule::presentDue()
 {
-    const QDateTime now = m_clock();
+    const QDateTime now = currentDateTime(m_clock);
     std::vector<Entry> due;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->second.moment <= now) {

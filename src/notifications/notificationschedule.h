@@ -1,7 +1,7 @@
 #pragma once
 
+#include "clock.h"
 #include "localnotification.h"
-#include "notificationclock.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -25,17 +25,18 @@ public:
 
     static constexpr std::chrono::milliseconds LongestWait{60000};
 
-    NotificationSchedule(NotificationClock clock, Presenter present, QObject *parent = nullptr);
+    NotificationSchedule(Clock clock, Presenter present, QObject *parent = nullptr);
     ~NotificationSchedule() override;
 
-    // Holds the notification until the moment; replaces a pending one with the same id. A
-    // moment that has come is presented at once.
+    // Holds the notification until the moment; replaces a pending one with the same key, never
+    // one with another key. A moment that has come is presented at once.
     void add(const LocalNotification &notification, const QDateTime &moment);
     void clear();
 
-    [[nodiscard]] QList<qint64> pendingIds() const;
+    [[nodiscard]] QList<NotificationKey> pendingKeys() const;
     // How long the notification's timer waits before it next looks at the clock.
-    [[nodiscard]] std::optional<std::chrono::milliseconds> timerWait(qint64 id) const;
+    [[nodiscard]] std::optional<std::chrono::milliseconds> timerWait(
+        const NotificationKey &key) const;
 
     // Presents every pending notification whose moment has come, earliest first, and sets the
     // timers of the others anew. The timers end here.
@@ -51,7 +52,7 @@ private:
     void arm(Entry &entry, const QDateTime &now);
     void drop(Entry &entry);
 
-    NotificationClock m_clock;
+    Clock m_clock;
     Presenter m_present;
-    std::map<qint64, Entry> m_entries;
+    std::map<NotificationKey, Entry> m_entries;
 };

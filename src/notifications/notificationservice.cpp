@@ -41,8 +41,8 @@ QVariant valueFromId(std::optional<qint64> id)
 } // namespace
 
 NotificationService::NotificationService(std::unique_ptr<Notifier> notifier,
-    std::unique_ptr<SecureStore> storage, NotificationClock clock,
-    std::optional<QByteArray> hostZoneId, QObject *parent)
+    std::unique_ptr<SecureStore> storage, Clock clock, std::optional<QByteArray> hostZoneId,
+    QObject *parent)
     : QObject(parent)
     , m_notifier(std::move(notifier))
     , m_storage(std::move(storage))
@@ -56,7 +56,7 @@ NotificationService *NotificationService::instance()
 {
     if (!s_instance) {
         s_instance = new NotificationService(createPlatformNotifier(),
-            std::make_unique<KeychainSecureStore>(), systemNotificationClock(), std::nullopt,
+            std::make_unique<KeychainSecureStore>(), systemClock(), std::nullopt,
             QCoreApplication::instance());
     }
     return s_instance;
@@ -161,10 +161,10 @@ QCoro::Task<> NotificationService::synchronize(
         co_return;
     }
     const QList<NotificationCandidate> candidates = NotificationPlanning::plan(
-        plannerReminders, contractRenewals, preferences, m_clock(), m_zone);
+        plannerReminders, contractRenewals, preferences, currentDateTime(m_clock), m_zone);
     for (const NotificationCandidate &candidate : candidates) {
         LocalNotification notification{
-            candidate.id, candidate.title, candidate.body, candidate.payload};
+            candidate.key, candidate.id, candidate.title, candidate.body, candidate.payload};
         co_await m_notifier->schedule(std::move(notification), candidate.scheduled);
         if (!self) {
             co_return;
@@ -204,7 +204,8 @@ QCoro::Task<bool> NotificationService::showTest()
     if (!self) {
         co_return false;
     }
-    LocalNotification test{NotificationPlanning::TestNotificationId, QStringLiteral("TEZO CRM"),
+    LocalNotification test{NotificationKey{NotificationKey::Kind::Test},
+        NotificationPlanning::TestNotificationId, QStringLiteral("TEZO CRM"),
         QStringLiteral("Системные уведомления работают."), QString()};
     co_return co_await m_notifier->showNow(std::move(test));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notificationclock.h"
+#include "clock.h"
 #include "notificationpreferences.h"
 #include "notifier.h"
 
@@ -39,8 +39,8 @@ public:
     // hostZoneId: the zone to use in place of the host's (tests); asked of the system when
     // empty.
     NotificationService(std::unique_ptr<Notifier> notifier, std::unique_ptr<SecureStore> storage,
-        NotificationClock clock = systemNotificationClock(),
-        std::optional<QByteArray> hostZoneId = std::nullopt, QObject *parent = nullptr);
+        Clock clock = systemClock(), std::optional<QByteArray> hostZoneId = std::nullopt,
+        QObject *parent = nullptr);
     ~NotificationService() override;
 
     // The process-wide service, made on first use with the platform's notifier and the
@@ -111,7 +111,7 @@ private:
 
     std::unique_ptr<Notifier> m_notifier;
     std::unique_ptr<SecureStore> m_storage;
-    NotificationClock m_clock;
+    Clock m_clock;
     std::optional<QByteArray> m_hostZoneId;
     QTimeZone m_zone;
     bool m_initialized = false;

@@ -26,8 +26,8 @@ public:
     // Shows the notification at once; false when the platform did not take it.
     virtual QCoro::Task<bool> showNow(LocalNotification notification) = 0;
     // Shows the notification at the moment, or at once when the moment has come. Replaces a
-    // pending or shown notification with the same id. A platform failure at the moment of
-    // showing is logged, not reported.
+    // pending or shown notification with the same key, never one with another key. A platform
+    // failure at the moment of showing is logged, not reported.
     virtual QCoro::Task<> schedule(LocalNotification notification, QDateTime moment) = 0;
     // Withdraws every notification of the application, shown or pending.
     virtual QCoro::Task<> cancelAll() = 0;

@@ -6,7 +6,7 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 
-TrayNotifier::TrayNotifier(NotificationClock clock, QObject *parent)
+TrayNotifier::TrayNotifier(Clock clock, QObject *parent)
     : QObject(parent)
     , m_clock(std::move(clock))
     , m_waiting(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notificationclock.h"
+#include "clock.h"
 #include "notificationschedule.h"
 #include "notifier.h"
 
@@ -16,8 +16,7 @@ class TrayNotifier : public QObject, public Notifier
     Q_OBJECT
 
 public:
-    explicit TrayNotifier(
-        NotificationClock clock = systemNotificationClock(), QObject *parent = nullptr);
+    explicit TrayNotifier(Clock clock = systemClock(), QObject *parent = nullptr);
     ~TrayNotifier() override;
 
     QCoro::Task<> initialize(NotifierIdentity identity, ClickHandler onClick) override;
@@ -33,7 +32,7 @@ public:
 private:
     bool present(const LocalNotification &notification);
 
-    NotificationClock m_clock;
+    Clock m_clock;
     NotificationSchedule m_waiting;
     ClickHandler m_onClick;
     QSystemTrayIcon *m_tray = nullptr;

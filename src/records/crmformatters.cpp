@@ -1,5 +1,6 @@
 #include "crmformatters.h"
 
+#include "isodatetime.h"
 #include "json.h"
 
 #include <QRegularExpression>
@@ -19,93 +20,9 @@ QString display(const QVariantMap &record, const QString &key)
 
 // ---- dates
 
-// A wall-clock moment down to the minute, proleptic Gregorian calendar with a year 0.
-struct Moment {
-    qint64 year = 0;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-};
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    const qint64 quotient = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? quotient - 1 : quotient;
-}
-
-// Days from 1970-01-01 to the given date (month 1 to 12, day 1 to 31).
-qint64 daysFromCivil(qint64 year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const qint64 era = floorDiv(year, 400);
-    const qint64 yearOfEra = year - era * 400;
-    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-Moment civilFromDays(qint64 days)
-{
-    days += 719468;
-    const qint64 era = floorDiv(days, 146097);
-    const qint64 dayOfEra = days - era * 146097;
-    const qint64 yearOfEra
-        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
-    Moment moment;
-    moment.day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    moment.month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    moment.year = yearOfEra + era * 400 + (moment.month <= 2 ? 1 : 0);
-    return moment;
-}
-
-// The moment that the numbers name with calendar carry-over (day 31 of February is a day of
-// March, minute 60 is the next hour), moved back by an offset east of UTC.
-Moment normalized(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute, qint64 second,
-    qint64 offsetSeconds = 0)
-{
-    const qint64 months = year * 12 + month - 1;
-    const qint64 carriedYear = floorDiv(months, 12);
-    const int carriedMonth = int(months - carriedYear * 12) + 1;
-    const qint64 days = daysFromCivil(carriedYear, carriedMonth, 1) + day - 1;
-    const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
-    const qint64 wholeDays = floorDiv(seconds, 86400);
-    const qint64 secondOfDay = seconds - wholeDays * 86400;
-    Moment moment = civilFromDays(wholeDays);
-    moment.hour = int(secondOfDay / 3600);
-    moment.minute = int(secondOfDay % 3600 / 60);
-    return moment;
-}
-
-// ISO 8601: year of four to six digits with an optional sign, month and day with or without
-// hyphens, then optionally "T" and hours, minutes and seconds with or without colons, a
-// fraction of the second, and "Z" or an offset. A time without zone is local wall-clock time
-// and is kept as written; with a zone the moment is shown in UTC clock time. Fractions of a
-// second never show, so they are read and dropped.
-std::optional<Moment> parseIso(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)" // year, month, day
-        "(?:T(\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,]\\d+)?)?)?" // hours, minutes, seconds
-        "(Z|([+-])(\\d\\d)(?::?(\\d\\d))?)?)?$")); // zone
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    const auto number = [&match](int group) { return match.captured(group).toLongLong(); };
-    qint64 offsetSeconds = 0;
-    if (match.hasCaptured(8)) {
-        offsetSeconds = (number(9) * 3600 + number(10) * 60) * (match.captured(8) == u"-" ? -1 : 1);
-    }
-    return normalized(
-        number(1), number(2), number(3), number(4), number(5), number(6), offsetSeconds);
-}
-
 // Day, month and year with optional dots, then optionally hours and minutes; anything after
-// that is ignored. A local wall-clock time with calendar carry-over.
-std::optional<Moment> parseDotted(const QString &text)
+// that is ignored. A local wall-clock time, the numbers as written.
+std::optional<IsoDateTime> parseDotted(const QString &text)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^(\\d{1,2})[.]?(\\d{1,2})[.]?(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2}))?"));
@@ -113,8 +30,14 @@ std::optional<Moment> parseDotted(const QString &text)
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    const auto number = [&match](int group) { return match.captured(group).toLongLong(); };
-    return normalized(number(3), number(2), number(1), number(4), number(5), 0);
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    IsoDateTime written;
+    written.year = number(3);
+    written.month = number(2);
+    written.day = number(1);
+    written.hour = number(4);
+    written.minute = number(5);
+    return written;
 }
 
 QString monthAbbreviation(int month)
@@ -234,21 +157,20 @@ QString formatCrmDate(const QVariant &value, bool includeTime)
     if (text.isEmpty()) {
         return {};
     }
-    QString isoText = text;
-    if (const qsizetype space = isoText.indexOf(u' '); space >= 0) {
-        isoText[space] = u'T';
+    std::optional<IsoDateTime> written = IsoDateTime::parse(text);
+    if (!written) {
+        written = parseDotted(text);
     }
-    std::optional<Moment> moment = parseIso(isoText);
-    if (!moment) {
-        moment = parseDotted(text);
-    }
-    if (!moment) {
+    if (!written) {
         return text;
     }
-    QString result = QString::number(moment->day) + u' ' + monthAbbreviation(moment->month) + u' '
-        + QString::number(moment->year);
-    if (includeTime && (moment->hour != 0 || moment->minute != 0)) {
-        result += u' ' + twoDigits(moment->hour) + u':' + twoDigits(moment->minute);
+    // Numbers past their range carry over (31.02 is in March, 24:00 is the next day); a moment
+    // with a zone shows in UTC clock time; seconds and their fractions never show.
+    const IsoDateTime moment = IsoDateTime::fromMSecsSinceEpoch(written->toMSecsSinceEpoch());
+    QString result = QString::number(moment.day) + u' ' + monthAbbreviation(moment.month) + u' '
+        + QString::number(moment.year);
+    if (includeTime && (moment.hour != 0 || moment.minute != 0)) {
+        result += u' ' + twoDigits(moment.hour) + u':' + twoDigits(moment.minute);
     }
     return result;
 }

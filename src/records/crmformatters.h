@@ -14,10 +14,11 @@
 // empty, anything else is its text form trimmed.
 
 // A date or date-time value as "5 мар 2024", followed by " 09:05" when includeTime is set and
-// the time is not exactly midnight. Reads ISO 8601 dates and date-times (extended or basic, a
-// date and a time may be separated by one space instead of "T"; with "Z" or an offset the clock
-// time in UTC is shown) and day-month-year texts such as "05.03.2024 9:05". Empty for an empty
-// value; any other text that is no date comes back as its display text.
+// the time is not exactly midnight. Reads ISO 8601 dates and date-times as IsoDateTime::parse
+// does (extended or basic, a date and a time may be separated by one space instead of "T"; with
+// "Z" or an offset the clock time in UTC is shown), with numbers past their range carried over
+// (2024-02-30 is 1 March), and day-month-year texts such as "05.03.2024 9:05". Empty for an
+// empty value; any other text that is no date comes back as its display text.
 [[nodiscard]] QString formatCrmDate(const QVariant &value, bool includeTime = true);
 
 // A sum as "1 234,5 ₽": at most two decimals, no ".00", digits grouped by plain spaces, a

@@ -1,6 +1,9 @@
 #include "fakenotificationserver.h"
 #include "freedesktopnotifier.h"
 #include "manualclock.h"
+#include "memorysecurestore.h"
+#include "notificationplanning.h"
+#include "notificationservice.h"
 #include "taskrunner.h"
 
 #include <QRegularExpression>
@@ -8,9 +11,16 @@
 
 namespace {
 
-LocalNotification notification(qint64 id, const QString &payload)
+NotificationKey reminderKey(qint64 taskId)
 {
-    return {id, QStringLiteral("Позвонить"), QStringLiteral("Скоро наступит срок задачи"), payload};
+    return {NotificationKey::Kind::Reminder, taskId};
+}
+
+// The reminder of a planner task, numbered like the task.
+LocalNotification notification(qint64 taskId, const QString &payload)
+{
+    return {reminderKey(taskId), taskId, QStringLiteral("Позвонить"),
+        QStringLiteral("Скоро наступит срок задачи"), payload};
 }
 
 } // namespace
@@ -86,7 +96,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_clicks, QStringList{QStringLiteral("contract:9")});
     }
 
-    void sameIdReplacesTheShownNotification()
+    void sameKeyReplacesTheShownNotification()
     {
         QVERIFY(runTask(m_notifier->showNow(notification(42, QStringLiteral("planner:7")))).value);
         QVERIFY(runTask(m_notifier->showNow(notification(42, QStringLiteral("planner:8")))).value);
@@ -104,14 +114,14 @@ private Q_SLOTS:
         QVERIFY(runTask(m_notifier->schedule(notification(3, QStringLiteral("planner:3")),
                             m_clock->now().addSecs(3600)))
                     .finished);
-        QCOMPARE(m_notifier->waiting().pendingIds(), QList<qint64>{3});
+        QCOMPARE(m_notifier->waiting().pendingKeys(), QList<NotificationKey>{reminderKey(3)});
 
         QVERIFY(!runTask(m_notifier->cancelAll()).error);
 
         QList<uint> closed = m_server->closed();
         std::sort(closed.begin(), closed.end());
         QCOMPARE(closed, (QList<uint>{m_server->shown().at(0).id, m_server->shown().at(1).id}));
-        QVERIFY(m_notifier->waiting().pendingIds().isEmpty());
+        QVERIFY(m_notifier->waiting().pendingKeys().isEmpty());
 
         // A click on a withdrawn notification leads nowhere.
         QVERIFY(runTask(m_notifier->showNow(notification(4, QStringLiteral("planner:4")))).value);
@@ -148,7 +158,7 @@ private Q_SLOTS:
                             m_clock->now().addSecs(secondsFromNow)))
                     .finished);
         QCOMPARE(m_server->shown().size(), 1);
-        QVERIFY(m_notifier->waiting().pendingIds().isEmpty());
+        QVERIFY(m_notifier->waiting().pendingKeys().isEmpty());
     }
 
     void scheduledNotificationShowsWhenItsMomentComes()
@@ -165,6 +175,41 @@ private Q_SLOTS:
         QCOMPARE(m_server->shown().first().summary, QStringLiteral("Позвонить"));
         Q_EMIT m_server->ActionInvoked(m_server->shown().first().id, QStringLiteral("default"));
         QTRY_COMPARE(m_clicks, QStringList{QStringLiteral("planner:5")});
+    }
+
+    // Planner task 115009 and the reminder a day before the end of contract 1 have the same
+    // number. Each waits, shows and leads to its own record; neither takes the other's place.
+    void remindersWithTheSameNumberAreKeptApart()
+    {
+        QCOMPARE(NotificationPlanning::plannerNotificationId(115009, false),
+            NotificationPlanning::renewalNotificationId(1, 2));
+        auto store = std::make_unique<MemorySecureStore>();
+        store->values().insert(NotificationPreferences::StorageKey,
+            QString::fromUtf8(NotificationPreferences()
+                                  .copyWith({.renewalReminderIds = QList<int>{2}})
+                                  .toJsonText()));
+        auto desktop = std::make_unique<FreedesktopNotifier>(
+            QDBusConnection::sessionBus(), m_clock->clock());
+        FreedesktopNotifier *notifier = desktop.get();
+        NotificationService service(std::move(desktop), std::move(store), m_clock->clock(),
+            QByteArrayLiteral("Asia/Yekaterinburg"));
+        const QVariantList planner{QVariantMap{{QStringLiteral("id"), 115009},
+            {QStringLiteral("date"), QStringLiteral("2025-03-14 10:00")}}};
+        const QVariantList contracts{QVariantMap{
+            {QStringLiteral("id"), 1}, {QStringLiteral("end"), QStringLiteral("2025-03-15")}}};
+
+        QVERIFY(!runTask(service.synchronize(planner, contracts)).error);
+        QCOMPARE(notifier->waiting().pendingKeys(),
+            (QList<NotificationKey>{reminderKey(115009), {NotificationKey::Kind::Renewal, 1, 2}}));
+
+        m_clock->advanceSecs(14 * 24 * 3600);
+        notifier->waiting().presentDue();
+        QTRY_COMPARE(m_server->shown().size(), 2);
+        QCOMPARE(m_server->shown().at(1).replacesId, 0u);
+        Q_EMIT m_server->ActionInvoked(m_server->shown().at(0).id, QStringLiteral("default"));
+        Q_EMIT m_server->ActionInvoked(m_server->shown().at(1).id, QStringLiteral("default"));
+        QTRY_COMPARE(service.openedPlannerId(), std::optional<qint64>(115009));
+        QCOMPARE(service.openedContractId(), std::optional<qint64>(1));
     }
 
     void withoutServerNothingIsShown()

@@ -32,13 +32,14 @@ NotificationPreferences with(const Changes &changes)
     return NotificationPreferences().copyWith(changes);
 }
 
-// One line per candidate: id | title | body | payload | moment with its offset.
+// One line per candidate: id | key | title | body | payload | moment with its offset.
 QStringList lines(const QList<NotificationCandidate> &candidates)
 {
     QStringList result;
     for (const NotificationCandidate &candidate : candidates) {
-        result.append(QStringList{QString::number(candidate.id), candidate.title, candidate.body,
-            candidate.payload, candidate.scheduled.toString(Qt::ISODate)}
+        result.append(QStringList{QString::number(candidate.id), QDebug::toString(candidate.key),
+            candidate.title, candidate.body, candidate.payload,
+            candidate.scheduled.toString(Qt::ISODate)}
                           .join(QLatin1Char('|')));
     }
     return result;
@@ -77,6 +78,13 @@ private Q_SLOTS:
             "2025-03-14T12:00:00.000+05:00");
         row("offset without minutes", QStringLiteral("2025-03-14T10:00-02"),
             "2025-03-14T17:00:00.000+05:00");
+        row("space before the offset", QStringLiteral("2025-03-14 10:00 +03:00"),
+            "2025-03-14T12:00:00.000+05:00");
+        row("lower-case z", QStringLiteral("2025-03-14T05:00z"), "2025-03-14T10:00:00.000+05:00");
+        row("digits past the milliseconds dropped", QStringLiteral("2025-03-14T10:05:30.2509"),
+            "2025-03-14T10:05:30.250+05:00");
+        row("signed six-digit year", QStringLiteral("+002025-03-14"),
+            "2025-03-14T00:00:00.000+05:00");
         row("surrounding spaces", QStringLiteral("  2025-03-14 "), "2025-03-14T00:00:00.000+05:00");
         row("a number read as its text", 20250314, "2025-03-14T00:00:00.000+05:00");
         row("absent", QVariant(), "");
@@ -89,6 +97,8 @@ private Q_SLOTS:
         row("trailing text", QStringLiteral("2025-03-14T10:00 утра"), "");
         row("half a date", QStringLiteral("2025-03"), "");
         row("mixed dashes", QStringLiteral("2025-0314"), "");
+        row("fraction without seconds", QStringLiteral("2025-03-14T10:05.5"), "");
+        row("zone without a time", QStringLiteral("2025-03-14Z"), "");
     }
 
     void readMoment()
@@ -178,20 +188,22 @@ private Q_SLOTS:
 
         const NotificationPreferences defaults;
         const NotificationPreferences quiet = with({.quietHoursEnabled = true});
-        auto line = [](qint64 id, const QString &title, const QString &body, const QString &payload,
-                        const char *moment) {
-            return QStringList{QString::number(id), title, body, payload,
+        auto line = [](qint64 id, const QString &key, const QString &title, const QString &body,
+                        const QString &payload, const char *moment) {
+            return QStringList{QString::number(id), key, title, body, payload,
                 at(QString::fromUtf8(moment)).toString(Qt::ISODate)}
                 .join(QLatin1Char('|'));
         };
         auto task = [&](const char *moment, const QString &title = QStringLiteral("Позвонить"),
                         const QString &body = QStringLiteral("Скоро наступит срок задачи")) {
-            return line(270014, title, body, QStringLiteral("planner:7"), moment);
+            return line(270014, QStringLiteral("reminder 7"), title, body,
+                QStringLiteral("planner:7"), moment);
         };
         auto repeat = [&](const char *moment, const QString &name = QStringLiteral("Позвонить"),
                           const QString &body = QStringLiteral("Скоро наступит срок задачи")) {
-            return line(270015, QStringLiteral("Повторное напоминание: ") + name, body,
-                QStringLiteral("planner:7"), moment);
+            return line(270015, QStringLiteral("repeat 7"),
+                QStringLiteral("Повторное напоминание: ") + name, body, QStringLiteral("planner:7"),
+                moment);
         };
 
         // Planner tasks.
@@ -267,7 +279,8 @@ private Q_SLOTS:
               R"("numb":"ААА 123","car":"Kia Rio","num_auto":"А123АА96"}])";
         auto renewal
             = [&](int option, const char *moment, const QString &title, const QString &body) {
-                  return line(500048 + option, title, body, QStringLiteral("contract:3"), moment);
+                  return line(500048 + option, QStringLiteral("renewal 3/%1").arg(option), title,
+                      body, QStringLiteral("contract:3"), moment);
               };
         QTest::newRow("default renewal offsets")
             << QByteArray("[]") << fullContract << defaults
@@ -380,23 +393,68 @@ private Q_SLOTS:
         }
     }
 
-    // A lead time is counted in elapsed time, and renewal days in steps of 24 hours, so both
-    // can land an hour off the wall clock across a change of daylight saving time.
-    void daylightSavingZone()
+    // A lead time is counted in elapsed time, so across a change of daylight saving time it lands
+    // an hour off the wall clock: 15 minutes before 03:10 on the day the clocks go forward at
+    // 02:00 is 01:55.
+    void leadTimeIsElapsedTime()
     {
         const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
         QVERIFY(berlin.isValid());
         const QDateTime now = at(QStringLiteral("2025-03-01 12:00"), berlin);
 
         const auto candidates = Planning::plan(records(R"([{"id":7,"date":"2025-03-30 03:10"}])"),
-            records(R"([{"id":3,"end":"2025-04-02"}])"),
-            with({.renewalReminderIds = QList<int>{8}}), now, berlin);
+            {}, NotificationPreferences(), now, berlin);
 
-        QCOMPARE(candidates.size(), 2);
+        QCOMPARE(candidates.size(), 1);
         QCOMPARE(candidates[0].scheduled.toString(Qt::ISODate),
-            QStringLiteral("2025-03-25T09:00:00+01:00"));
-        QCOMPARE(candidates[1].scheduled.toString(Qt::ISODate),
             QStringLiteral("2025-03-30T01:55:00+01:00"));
+    }
+
+    // Renewal reminders come so many calendar days before the contract's last day, at 09:00 on
+    // the wall clock, whatever changes of daylight saving time lie in between.
+    void renewalDaysAreCalendarDays_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QList<int>>("options");
+        QTest::addColumn<QString>("expected"); // the moments, earliest first
+
+        QTest::newRow("New York, clocks go forward in between")
+            << QByteArray("America/New_York") << "2025-02-01 12:00"
+            << "2025-03-14" << QList<int>{10, 9, 8}
+            << "2025-02-14T09:00:00-05:00 2025-02-28T09:00:00-05:00 2025-03-07T09:00:00-05:00";
+        QTest::newRow("New York, the day before is the day of the change")
+            << QByteArray("America/New_York") << "2025-02-01 12:00"
+            << "2025-03-10" << QList<int>{2} << "2025-03-09T09:00:00-04:00";
+        QTest::newRow("Berlin, clocks go forward in between")
+            << QByteArray("Europe/Berlin") << "2025-03-01 12:00"
+            << "2025-04-02" << QList<int>{8} << "2025-03-26T09:00:00+01:00";
+        QTest::newRow("Berlin, clocks go back in between, late on the last day")
+            << QByteArray("Europe/Berlin") << "2025-10-01 12:00"
+            << "2025-10-26 23:30" << QList<int>{2} << "2025-10-25T09:00:00+02:00";
+    }
+
+    void renewalDaysAreCalendarDays()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, now);
+        QFETCH(QString, end);
+        QFETCH(QList<int>, options);
+        QFETCH(QString, expected);
+        const QTimeZone local(zone);
+        QVERIFY(local.isValid());
+        const QVariantList contract{
+            QVariantMap{{QStringLiteral("id"), 3}, {QStringLiteral("end"), end}}};
+
+        const auto candidates = Planning::plan(
+            {}, contract, with({.renewalReminderIds = options}), at(now, local), local);
+
+        QStringList moments;
+        for (const NotificationCandidate &candidate : candidates) {
+            moments.append(candidate.scheduled.toString(Qt::ISODate));
+        }
+        QCOMPARE(moments.join(u' '), expected);
     }
 
     // Moments are converted without asking the zone where its offset does not change nearby;
@@ -449,7 +507,7 @@ private Q_SLOTS:
 
             const QVariantList contract{
                 QVariantMap{{QStringLiteral("id"), 1}, {QStringLiteral("end"), sample}}};
-            const QDate day = written->addSecs(-24 * 3600).date();
+            const QDate day = written->date().addDays(-1);
             const QDateTime renewal = Planning::afterQuietHours(
                 *Planning::readMoment(day.toString(Qt::ISODate) + QStringLiteral(" 09:00"), berlin),
                 preferences);

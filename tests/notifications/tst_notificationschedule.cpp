@@ -1,4 +1,5 @@
 #include "manualclock.h"
+#include "notificationplanning.h"
 #include "notificationschedule.h"
 #include "taskrunner.h"
 #include "traynotifier.h"
@@ -8,6 +9,21 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+NotificationKey reminderKey(qint64 taskId)
+{
+    return {NotificationKey::Kind::Reminder, taskId};
+}
+
+// The reminder of a planner task, numbered like the task.
+LocalNotification reminder(qint64 taskId, const QString &title, const QString &payload = {})
+{
+    return {reminderKey(taskId), taskId, title, QString(), payload};
+}
+
+} // namespace
 
 class TestNotificationSchedule : public QObject
 {
@@ -33,9 +49,9 @@ private Q_SLOTS:
     void momentThatHasComeIsPresentedAtOnce()
     {
         QFETCH(qint64, secondsFromNow);
-        m_schedule->add({1, QStringLiteral("a")}, m_clock->now().addSecs(secondsFromNow));
+        m_schedule->add(reminder(1, QStringLiteral("a")), m_clock->now().addSecs(secondsFromNow));
         QCOMPARE(m_presented, QStringList{QStringLiteral("a")});
-        QVERIFY(m_schedule->pendingIds().isEmpty());
+        QVERIFY(m_schedule->pendingKeys().isEmpty());
     }
 
     // A timer waits for the moment, but never longer than a minute before it looks again.
@@ -52,36 +68,39 @@ private Q_SLOTS:
     {
         QFETCH(qint64, secondsFromNow);
         QFETCH(qint64, waitMs);
-        m_schedule->add({1, QStringLiteral("a")}, m_clock->now().addSecs(secondsFromNow));
+        m_schedule->add(reminder(1, QStringLiteral("a")), m_clock->now().addSecs(secondsFromNow));
         QVERIFY(m_presented.isEmpty());
-        QCOMPARE(m_schedule->pendingIds(), QList<qint64>{1});
-        QCOMPARE(m_schedule->timerWait(1), std::optional(std::chrono::milliseconds(waitMs)));
+        QCOMPARE(m_schedule->pendingKeys(), QList<NotificationKey>{reminderKey(1)});
+        QCOMPARE(m_schedule->timerWait(reminderKey(1)),
+            std::optional(std::chrono::milliseconds(waitMs)));
     }
 
     void presentDueShowsWhatHasComeEarliestFirst()
     {
         const QDateTime now = m_clock->now();
-        m_schedule->add({3, QStringLiteral("third")}, now.addSecs(3 * 3600));
-        m_schedule->add({2, QStringLiteral("second")}, now.addSecs(2 * 3600));
-        m_schedule->add({1, QStringLiteral("first")}, now.addSecs(3600));
+        m_schedule->add(reminder(3, QStringLiteral("third")), now.addSecs(3 * 3600));
+        m_schedule->add(reminder(2, QStringLiteral("second")), now.addSecs(2 * 3600));
+        m_schedule->add(reminder(1, QStringLiteral("first")), now.addSecs(3600));
 
         m_clock->advanceSecs(2 * 3600);
         m_schedule->presentDue();
 
         QCOMPARE(m_presented, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-        QCOMPARE(m_schedule->pendingIds(), QList<qint64>{3});
-        QCOMPARE(m_schedule->timerWait(3), std::optional(NotificationSchedule::LongestWait));
+        QCOMPARE(m_schedule->pendingKeys(), QList<NotificationKey>{reminderKey(3)});
+        QCOMPARE(m_schedule->timerWait(reminderKey(3)),
+            std::optional(NotificationSchedule::LongestWait));
 
         m_clock->advanceSecs(3600 - 10);
         m_schedule->presentDue();
-        QCOMPARE(m_schedule->timerWait(3), std::optional(std::chrono::milliseconds(10000)));
+        QCOMPARE(
+            m_schedule->timerWait(reminderKey(3)), std::optional(std::chrono::milliseconds(10000)));
     }
 
-    void sameIdReplacesTheWaitingOne()
+    void sameKeyReplacesTheWaitingOne()
     {
-        m_schedule->add({1, QStringLiteral("old")}, m_clock->now().addSecs(3600));
-        m_schedule->add({1, QStringLiteral("new")}, m_clock->now().addSecs(7200));
-        QCOMPARE(m_schedule->pendingIds(), QList<qint64>{1});
+        m_schedule->add(reminder(1, QStringLiteral("old")), m_clock->now().addSecs(3600));
+        m_schedule->add(reminder(1, QStringLiteral("new")), m_clock->now().addSecs(7200));
+        QCOMPARE(m_schedule->pendingKeys(), QList<NotificationKey>{reminderKey(1)});
 
         m_clock->advanceSecs(3600);
         m_schedule->presentDue();
@@ -91,13 +110,32 @@ private Q_SLOTS:
         QCOMPARE(m_presented, QStringList{QStringLiteral("new")});
     }
 
+    // Planner task 115009's reminder and contract 1's reminder a day before its end have the
+    // same number: neither replaces the other.
+    void sameNumberWithAnotherKeyReplacesNothing()
+    {
+        const qint64 number = NotificationPlanning::renewalNotificationId(1, 2);
+        QCOMPARE(NotificationPlanning::plannerNotificationId(115009, false), number);
+        const NotificationKey renewalKey{NotificationKey::Kind::Renewal, 1, 2};
+        m_schedule->add(
+            {renewalKey, number, QStringLiteral("renewal")}, m_clock->now().addSecs(3600));
+        m_schedule->add(
+            {reminderKey(115009), number, QStringLiteral("task")}, m_clock->now().addSecs(7200));
+        QCOMPARE(
+            m_schedule->pendingKeys(), (QList<NotificationKey>{reminderKey(115009), renewalKey}));
+
+        m_clock->advanceSecs(7200);
+        m_schedule->presentDue();
+        QCOMPARE(m_presented, (QStringList{QStringLiteral("renewal"), QStringLiteral("task")}));
+    }
+
     void clearDropsEverything()
     {
-        m_schedule->add({1, QStringLiteral("a")}, m_clock->now().addSecs(60));
-        m_schedule->add({2, QStringLiteral("b")}, m_clock->now().addSecs(120));
+        m_schedule->add(reminder(1, QStringLiteral("a")), m_clock->now().addSecs(60));
+        m_schedule->add(reminder(2, QStringLiteral("b")), m_clock->now().addSecs(120));
         m_schedule->clear();
-        QVERIFY(m_schedule->pendingIds().isEmpty());
-        QVERIFY(!m_schedule->timerWait(1));
+        QVERIFY(m_schedule->pendingKeys().isEmpty());
+        QVERIFY(!m_schedule->timerWait(reminderKey(1)));
 
         m_clock->advanceSecs(3600);
         m_schedule->presentDue();
@@ -107,10 +145,10 @@ private Q_SLOTS:
     void timerLooksAtTheClock()
     {
         // Armed for a few milliseconds; the clock has passed the moment when the timer ends.
-        m_schedule->add({1, QStringLiteral("a")}, m_clock->now().addMSecs(5));
+        m_schedule->add(reminder(1, QStringLiteral("a")), m_clock->now().addMSecs(5));
         m_clock->advanceSecs(1);
         QTRY_COMPARE(m_presented, QStringList{QStringLiteral("a")});
-        QVERIFY(m_schedule->pendingIds().isEmpty());
+        QVERIFY(m_schedule->pendingKeys().isEmpty());
     }
 
     void trayWithoutSystemTrayShowsNothing()
@@ -131,14 +169,14 @@ private Q_SLOTS:
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No system tray")));
         QCOMPARE(
-            runTask(tray.showNow({1, QStringLiteral("a"), QString(), QStringLiteral("planner:1")}))
+            runTask(tray.showNow(reminder(1, QStringLiteral("a"), QStringLiteral("planner:1"))))
                 .value,
             std::optional(false));
-        QVERIFY(
-            runTask(tray.schedule({2, QStringLiteral("b")}, m_clock->now().addSecs(60))).finished);
-        QCOMPARE(tray.waiting().pendingIds(), QList<qint64>{2});
+        QVERIFY(runTask(tray.schedule(reminder(2, QStringLiteral("b")), m_clock->now().addSecs(60)))
+                    .finished);
+        QCOMPARE(tray.waiting().pendingKeys(), QList<NotificationKey>{reminderKey(2)});
         QVERIFY(runTask(tray.cancelAll()).finished);
-        QVERIFY(tray.waiting().pendingIds().isEmpty());
+        QVERIFY(tray.waiting().pendingKeys().isEmpty());
 
         auto *icon = tray.findChild<QSystemTrayIcon *>();
         QVERIFY(icon);

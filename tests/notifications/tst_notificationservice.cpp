@@ -227,6 +227,7 @@ private Q_SLOTS:
         QCOMPARE(scheduled.size(), 4); // task 8, 7 days and 1 day before the end, task 7
         QCOMPARE(m_notifier->scheduled().size(), scheduled.size());
         for (qsizetype i = 0; i < scheduled.size(); ++i) {
+            QCOMPARE(scheduled[i].notification.key, expected[i].key);
             QCOMPARE(scheduled[i].notification.id, expected[i].id);
             QCOMPARE(scheduled[i].notification.title, expected[i].title);
             QCOMPARE(scheduled[i].notification.body, expected[i].body);
@@ -276,8 +277,11 @@ private Q_SLOTS:
     {
         QVariantList planner;
         for (int id = 100; id >= 1; --id) {
-            planner.append(
-                task(id, m_clock->now().addDays(id).toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+            planner.append(task(id,
+                m_clock->now()
+                    .toTimeZone(QTimeZone(ZoneId))
+                    .addDays(id)
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
         }
         QVERIFY(!runTask(m_service->synchronize(planner, {})).error);
 
@@ -347,6 +351,7 @@ private Q_SLOTS:
         QCOMPARE(m_notifier->initializeCount(), 1);
         QCOMPARE(m_notifier->shown().size(), 1);
         const LocalNotification shown = m_notifier->shown().first();
+        QCOMPARE(shown.key, NotificationKey{NotificationKey::Kind::Test});
         QCOMPARE(shown.id, 269999);
         QCOMPARE(shown.title, QStringLiteral("TEZO CRM"));
         QCOMPARE(shown.body, QStringLiteral("Системные уведомления работают."));

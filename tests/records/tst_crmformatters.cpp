@@ -73,6 +73,7 @@ private Q_SLOTS:
             u"5 мар 2024 09:05");
         row("fraction after comma", text(u"2024-03-05T09:05:07,5"), true, u"5 мар 2024 09:05");
         row("day carries into next month", text(u"2024-02-30"), true, u"1 мар 2024");
+        row("hour 24 carries into next day", text(u"2024-03-05T24:00"), true, u"6 мар 2024");
         row("signed six-digit year", text(u"+002024-03-05"), true, u"5 мар 2024");
         row("negative year", text(u"-0044-03-15"), true, u"15 мар -44");
         // Basic ISO: eight digits are year, month and day, never day, month and year.
@@ -90,6 +91,7 @@ private Q_SLOTS:
         row("offset without colon", text(u"2024-03-05T22:30-0230"), true, u"6 мар 2024 01:00");
         row("offset of hours only", text(u"2024-03-05T09:05+05"), true, u"5 мар 2024 04:05");
         row("offset with time left out", text(u"2024-03-05T01:30:00+03:00"), false, u"4 мар 2024");
+        row("space before the offset", text(u"2024-03-05 09:05 +03:00"), true, u"5 мар 2024 06:05");
         // Day, month, year.
         row("dotted", text(u"05.03.2024"), true, u"5 мар 2024");
         row("dotted without leading zeros", text(u"5.3.2024"), true, u"5 мар 2024");
@@ -105,6 +107,7 @@ private Q_SLOTS:
         row("word trimmed", text(u"  скоро "), true, u"скоро");
         row("text after the zone", text(u"2024-03-05T09:05Z+"), true, u"2024-03-05T09:05Z+");
         row("text after the time", text(u"2024-03-05 09:05 утра"), true, u"2024-03-05 09:05 утра");
+        row("hyphen after the year only", text(u"2024-0305"), true, u"2024-0305");
         row("text null", text(u"null"), true, u"");
         row("empty text", text(u""), true, u"");
         row("white space", text(u"   "), true, u"");

@@ -32,6 +32,18 @@ QCoro::Task<> RecordingNotifier::cancelAll()
     co_return;
 }
 
+QList<RecordingNotifier::Scheduled> RecordingNotifier::pending() const
+{
+    QList<Scheduled> waiting;
+    for (qsizetype i = m_pendingFrom; i < m_scheduled.size(); ++i) {
+        const NotificationKey &key = m_scheduled[i].notification.key;
+        waiting.removeIf(
+            [&key](const Scheduled &earlier) { return earlier.notification.key == key; });
+        waiting.append(m_scheduled[i]);
+    }
+    return waiting;
+}
+
 void RecordingNotifier::click(const QString &payload) const
 {
     if (m_onClick) {

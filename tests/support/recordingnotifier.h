@@ -32,8 +32,9 @@ public:
     [[nodiscard]] const QList<LocalNotification> &shown() const { return m_shown; }
     // Everything scheduled since the notifier was made.
     [[nodiscard]] const QList<Scheduled> &scheduled() const { return m_scheduled; }
-    // What was scheduled after the last cancelAll().
-    [[nodiscard]] QList<Scheduled> pending() const { return m_scheduled.mid(m_pendingFrom); }
+    // What waits after the last cancelAll(): what was scheduled since, in order, each
+    // notification replaced by a later one with the same key, as a platform's notifier does.
+    [[nodiscard]] QList<Scheduled> pending() const;
     [[nodiscard]] int cancelCount() const { return m_cancelCount; }
 
 private:
