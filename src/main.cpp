@@ -28,6 +28,7 @@ using Application = QApplication;
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
@@ -54,9 +55,9 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &
 {
     co_await NotificationService::instance()->initialize();
 
-    root = std::make_unique<TezoCrmApp>(
-        std::make_unique<KeychainSecureStore>(), ServiceAddress::baseUrl());
-    std::ignore = root->session(); // the client, the session (restore starts), the app lock
+    root = std::make_unique<TezoCrmApp>(std::make_unique<KeychainSecureStore>(),
+        ServiceAddress::baseUrl(), NotificationService::instance());
+    root->start(); // the stored session and the lock's switch are read at once
 
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(root.get())}});

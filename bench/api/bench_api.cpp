@@ -34,8 +34,8 @@ struct TezoApiBenchmarkAccess {
     {
         auto task = api.offlineSearch(query);
         QVariantList hits;
-        [](QCoro::Task<QVariantList> running, QVariantList &out) -> QCoro::Task<> {
-            out = co_await running;
+        [](QCoro::Task<std::optional<QVariantList>> running, QVariantList &out) -> QCoro::Task<> {
+            out = (co_await running).value_or(QVariantList());
         }(std::move(task), hits);
         return hits;
     }

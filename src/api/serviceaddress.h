@@ -3,8 +3,9 @@
 #include <QUrl>
 
 // Where the hosted service lives. The origin is a constant of the build; for the demo service
-// and for tests the environment variable TEZO_CRM_SERVICE_URL may replace it, but only with an
-// https address or a loopback one, so a stray variable cannot send the token anywhere else.
+// and for tests the environment variable TEZO_CRM_SERVICE_URL may replace it. Any https origin
+// is accepted (the token then goes to that host, over TLS); plain http only for a loopback
+// address. Anything else is ignored with a warning.
 namespace ServiceAddress {
 
 inline constexpr auto ApiPath = "/netcat/modules/api/public";

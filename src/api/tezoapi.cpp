@@ -4,24 +4,74 @@
 #include "diagnosticlog.h"
 #include "securestore.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <coroutine>
 #include <memory>
 
 namespace {
 
 const QString Unreachable = QStringLiteral("Нет соединения с TEZO CRM");
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+// Deletes the reply later, unless the network access manager deleted it already (on its way
+// out, with the client).
+// Awaits the end of a reply: its finished signal, or its destruction unfinished. The waiting
+// operation resumes right there, not through the event loop: a reply aborted while its client
+// is being destroyed ends its operation at once.
+class ReplyEnd
+{
+public:
+    explicit ReplyEnd(QNetworkReply *reply)
+        : m_reply(reply)
+    { }
+    // Moved only before the wait begins (the coroutine's promise takes awaitables by value).
+    ReplyEnd(ReplyEnd &&other) noexcept
+        : m_reply(std::move(other.m_reply))
+    { }
+    ReplyEnd(const ReplyEnd &) = delete;
+    ReplyEnd &operator=(const ReplyEnd &) = delete;
+    ReplyEnd &operator=(ReplyEnd &&) = delete;
+    ~ReplyEnd() { disconnectAll(); }
+
+    [[nodiscard]] bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        const auto resume = [this, waiting] {
+            disconnectAll();
+            waiting.resume();
+        };
+        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, resume);
+        m_destroyed = QObject::connect(m_reply, &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept { }
+
+private:
+    void disconnectAll()
+    {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+    }
+
+    QPointer<QNetworkReply> m_reply;
+    QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_destroyed;
+};
+
+struct ReplyGuard {
+    QPointer<QNetworkReply> reply;
+    ~ReplyGuard()
+    {
+        if (reply) reply->deleteLater();
+    }
 };
 
 QByteArray formEncode(const QString &text)
@@ -63,6 +113,17 @@ TezoApi::TezoApi(QUrl baseUrl, SecureStore *storage, QObject *parent)
     Q_ASSERT(m_storage);
 }
 
+TezoApi::~TezoApi()
+{
+    // Every waiting operation learns first that the client is gone, then its request ends: the
+    // aborted replies finish at once and their operations end with OperationCancelled.
+    *m_alive = false;
+    const QList<QNetworkReply *> replies = m_network.findChildren<QNetworkReply *>();
+    for (QNetworkReply *reply : replies) {
+        reply->abort();
+    }
+}
+
 QCoro::Task<QVariantMap> TezoApi::request(QString method, QString path, RequestOptions options)
 {
     const QJsonObject answer
@@ -96,7 +157,7 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
         networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
     }
     if (options.authenticated) {
-        const std::optional<QString> token = co_await m_storage->read(TokenKey);
+        const std::optional<QString> token = co_await step(m_storage->read(TokenKey));
         if (!token || token->isEmpty()) {
             throw ApiException(QStringLiteral("Требуется авторизация"), 401);
         }
@@ -104,18 +165,18 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
     }
 
     const QByteArray payload = options.body ? Json::serialize(*options.body) : QByteArray("{}");
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+    QNetworkReply *rawReply = nullptr;
     if (method == QLatin1String("GET")) {
-        reply.reset(m_network.get(networkRequest));
+        rawReply = m_network.get(networkRequest);
     } else if (method == QLatin1String("POST") || method == QLatin1String("PATCH")) {
         if (!options.body) {
             networkRequest.setRawHeader("Content-Type", "text/plain; charset=utf-8");
         }
-        reply.reset(method == QLatin1String("POST")
-                ? m_network.post(networkRequest, payload)
-                : m_network.sendCustomRequest(networkRequest, "PATCH", payload));
+        rawReply = method == QLatin1String("POST")
+            ? m_network.post(networkRequest, payload)
+            : m_network.sendCustomRequest(networkRequest, "PATCH", payload);
     } else if (method == QLatin1String("DELETE")) {
-        reply.reset(m_network.deleteResource(networkRequest));
+        rawReply = m_network.deleteResource(networkRequest);
     } else {
         throw ApiException(QStringLiteral("Неподдерживаемый метод ") + method);
     }
@@ -123,17 +184,20 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
-    QNetworkReply *rawReply = reply.get();
+    const ReplyGuard guard{rawReply};
     QObject::connect(&deadline, &QTimer::timeout, rawReply, [&timedOut, rawReply] {
         timedOut = true;
         rawReply->abort();
     });
     deadline.start(m_timeout);
-    co_await qCoro(rawReply).waitForFinished();
+    const std::shared_ptr<const bool> alive = m_alive;
+    ReplyEnd end(rawReply);
+    co_await std::move(end);
+    if (!*alive || !guard.reply) throw OperationCancelled();
     deadline.stop();
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut || !statusAttribute.isValid() || isConnectionFailure(reply->error())) {
+    const QVariant statusAttribute = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut || !statusAttribute.isValid() || isConnectionFailure(rawReply->error())) {
         record(method, path, stopwatch, std::nullopt, QStringLiteral("network-error"));
         throw ApiException(Unreachable);
     }
@@ -141,7 +205,7 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
 
     QByteArray text;
     const std::optional<QJsonObject> decoded
-        = decodeAnswer(reply->readAll(), reply->rawHeader("Content-Type"), &text);
+        = decodeAnswer(rawReply->readAll(), rawReply->rawHeader("Content-Type"), &text);
     if (!decoded) {
         record(method, path, stopwatch, status, QStringLiteral("invalid-json"));
         throw ApiException(QStringLiteral("Некорректный ответ сервера"), status);
@@ -155,7 +219,7 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
         // The event is recorded even when the store refuses to forget the credentials.
         std::exception_ptr storeFailure;
         try {
-            co_await logout();
+            co_await step(logout());
         } catch (...) {
             storeFailure = std::current_exception();
         }
@@ -199,8 +263,8 @@ QCoro::Task<bool> TezoApi::hasSession()
     // Both reads go out at once: each is a round trip to the platform store, on the start-up path.
     auto readToken = m_storage->read(TokenKey);
     auto readUserId = m_storage->read(UserIdKey);
-    const std::optional<QString> token = co_await readToken;
-    const std::optional<QString> storedId = co_await readUserId;
+    const std::optional<QString> token = co_await step(std::move(readToken));
+    const std::optional<QString> storedId = co_await step(std::move(readUserId));
     m_userId = Json::wholeNumber(storedId.value_or(QString()));
     co_return token && !token->isEmpty() && m_userId.has_value();
 }
@@ -211,9 +275,9 @@ QCoro::Task<QVariantMap> TezoApi::login(QString email, QString password)
     options.authenticated = false;
     options.body = JsonFields{
         {QStringLiteral("email"), normalizeEmail(email)}, {QStringLiteral("password"), password}};
-    const QVariantMap answer = co_await request(
-        QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), std::move(options));
-    co_return co_await storeSession(answer);
+    const QVariantMap answer = co_await step(
+        request(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), std::move(options)));
+    co_return co_await step(storeSession(answer));
 }
 
 QCoro::Task<QVariantMap> TezoApi::registerAccount(RegistrationForm form)
@@ -228,9 +292,9 @@ QCoro::Task<QVariantMap> TezoApi::registerAccount(RegistrationForm form)
         {QStringLiteral("address"), form.address.trimmed()},
         {QStringLiteral("accepted_terms"), form.acceptedTerms},
         {QStringLiteral("website"), QString()}};
-    const QVariantMap answer = co_await request(
-        QStringLiteral("POST"), QStringLiteral("/v1/auth/register"), std::move(options));
-    co_return co_await storeSession(answer);
+    const QVariantMap answer = co_await step(
+        request(QStringLiteral("POST"), QStringLiteral("/v1/auth/register"), std::move(options)));
+    co_return co_await step(storeSession(answer));
 }
 
 QCoro::Task<QVariantMap> TezoApi::storeSession(QVariantMap answer)
@@ -239,9 +303,11 @@ QCoro::Task<QVariantMap> TezoApi::storeSession(QVariantMap answer)
     if (token.typeId() != QMetaType::QString || token.toString().isEmpty()) {
         throw ApiException(QStringLiteral("Сервер не вернул токен авторизации"));
     }
-    co_await m_storage->write(TokenKey, token.toString());
+    // A new session starts here: answers asked for by the one before are stale from now on.
+    ++m_sessionGeneration;
+    co_await step(m_storage->write(TokenKey, token.toString()));
     QVariantMap user = Json::asMap(answer.value(QStringLiteral("user")));
-    co_await adoptUserId(user);
+    co_await step(adoptUserId(user));
     co_return user;
 }
 
@@ -251,51 +317,47 @@ QCoro::Task<std::optional<qint64>> TezoApi::adoptUserId(QVariantMap user)
 {
     const QVariant id = user.value(QStringLiteral("id"));
     m_userId = Json::wholeNumber(id.isValid() && !id.isNull() ? id : QVariant(0));
-    if (m_userId) {
-        co_await m_storage->write(UserIdKey, QString::number(*m_userId));
-        co_await writeCache(QStringLiteral("profile"), QJsonValue::fromVariant(user));
+    const Owner owner = m_userId;
+    if (owner) {
+        co_await step(m_storage->write(UserIdKey, QString::number(*owner)));
+        co_await step(writeCache(owner, QStringLiteral("profile"), QJsonValue::fromVariant(user)));
     }
-    co_return m_userId;
+    co_return owner;
+}
+
+QCoro::Task<QVariantMap> TezoApi::fetchProfile()
+{
+    const quint64 generation = m_sessionGeneration;
+    const QVariantMap answer
+        = co_await step(request(QStringLiteral("GET"), QStringLiteral("/v1/profile")));
+    QVariantMap record = Json::asMap(answer.value(QStringLiteral("data")));
+    if (generation == m_sessionGeneration) {
+        co_await step(adoptUserId(record));
+    }
+    co_return record;
 }
 
 QCoro::Task<QVariantMap> TezoApi::profile()
 {
-    std::optional<ApiException> failure;
-    QVariantMap record;
-    try {
-        const QVariantMap answer
-            = co_await request(QStringLiteral("GET"), QStringLiteral("/v1/profile"));
-        record = Json::asMap(answer.value(QStringLiteral("data")));
-    } catch (const ApiException &error) {
-        failure = error;
-    }
-    if (!failure) {
-        co_await adoptUserId(record);
-        co_return record;
-    }
-    if (!failure->statusCode()) {
-        if (std::optional<QVariantMap> saved = co_await readCacheMap(QStringLiteral("profile"))) {
-            saved->insert(QStringLiteral("_offline"), true);
-            co_return *saved;
-        }
-    }
-    throw *failure;
+    return onlineOrSaved(
+        fetchProfile(), [this] { return readOfflineMap(QStringLiteral("profile")); });
 }
 
 QCoro::Task<> TezoApi::logout()
 {
+    ++m_sessionGeneration;
     m_userId.reset();
     // Both removals run at once; the first failure, if any, is passed on after both ended.
     auto removeToken = m_storage->remove(TokenKey);
     auto removeUserId = m_storage->remove(UserIdKey);
     std::exception_ptr failure;
     try {
-        co_await removeToken;
+        co_await step(std::move(removeToken));
     } catch (...) {
         failure = std::current_exception();
     }
     try {
-        co_await removeUserId;
+        co_await step(std::move(removeUserId));
     } catch (...) {
         if (!failure) {
             failure = std::current_exception();

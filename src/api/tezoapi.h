@@ -2,6 +2,7 @@
 
 #include "apiexception.h"
 #include "json.h"
+#include "operationcancelled.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -13,7 +14,10 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 class SecureStore;
 class QElapsedTimer;
@@ -56,6 +60,9 @@ struct RegistrationForm {
 // The one door to the hosted service. Every operation ends in request(), which adds the
 // bearer token, applies the time-out, decodes the JSON answer, records one event in the
 // request log and turns every failure into ApiException.
+//
+// The client may be destroyed while operations wait: its requests are aborted, and every
+// operation still waiting ends with OperationCancelled without touching the client again.
 class TezoApi : public QObject
 {
     Q_OBJECT
@@ -66,9 +73,13 @@ public:
     static inline const QString UserIdKey = QStringLiteral("tezo_api_user_id");
 
     TezoApi(QUrl baseUrl, SecureStore *storage, QObject *parent = nullptr);
+    ~TezoApi() override;
 
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
     [[nodiscard]] std::optional<qint64> userId() const { return m_userId; }
+    // Changes at every sign-in and sign-out: an answer that arrives after the session it was
+    // asked for has ended must change nothing.
+    [[nodiscard]] quint64 sessionGeneration() const { return m_sessionGeneration; }
     [[nodiscard]] SecureStore *storage() const { return m_storage; }
 
     // How long a request may take in all before it counts as unreachable.
@@ -81,7 +92,8 @@ public:
     QCoro::Task<QVariantMap> login(QString email, QString password);
     QCoro::Task<QVariantMap> registerAccount(RegistrationForm form);
 
-    // The signed-in user's record; its offline copy (marked "_offline") when unreachable.
+    // The signed-in user's record; its offline copy (marked "_offline") when unreachable. An
+    // answer that arrives after sign-out or another sign-in is returned but stored nowhere.
     QCoro::Task<QVariantMap> profile();
 
     // Forgets the user id and removes the token and user id; offline copies stay.
@@ -141,26 +153,62 @@ private:
     // GET of a list under "data"; an empty list when "data" is not a list.
     QCoro::Task<QVariantList> list(QString path, std::optional<QueryItems> query = std::nullopt);
     QCoro::Task<QVariantMap> dataObject(QString method, QString path, RequestOptions options);
-    void record(const QString &method, const QString &path, const QElapsedTimer &stopwatch,
+    static void record(const QString &method, const QString &path, const QElapsedTimer &stopwatch,
         std::optional<int> statusCode, const QString &result);
+
+    // Awaits one step of an operation. When the client was destroyed while the step waited, the
+    // operation ends with OperationCancelled, whatever the step's own outcome.
+    template<typename T> QCoro::Task<T> step(QCoro::Task<T> task);
+    // The service's answer; when the service cannot be reached (an ApiException without a
+    // status), the saved copy that readSaved gives, if it gives one.
+    template<typename T, typename ReadSaved>
+    QCoro::Task<T> onlineOrSaved(QCoro::Task<T> online, ReadSaved readSaved);
 
     QCoro::Task<QVariantMap> storeSession(QVariantMap answer);
     QCoro::Task<std::optional<qint64>> adoptUserId(QVariantMap user);
+    QCoro::Task<QVariantMap> fetchProfile();
 
-    // Offline copies, one per user id and name.
-    [[nodiscard]] std::optional<QString> cacheKey(const QString &name) const;
-    QCoro::Task<> writeCache(QString name, QJsonValue value);
+    // Offline copies, one per user id and name. An operation takes the user id when it starts
+    // (owner) and writes its copies only while that user is still the current one: a copy made
+    // for one user never lands under another's key, or under none.
+    using Owner = std::optional<qint64>;
+    [[nodiscard]] static std::optional<QString> cacheKey(Owner owner, const QString &name);
+    [[nodiscard]] std::optional<QString> cacheKey(const QString &name) const
+    {
+        return cacheKey(m_userId, name);
+    }
+    QCoro::Task<> writeCache(Owner owner, QString name, QJsonValue value);
+    QCoro::Task<> writeCache(QString name, QJsonValue value)
+    {
+        return writeCache(m_userId, std::move(name), std::move(value));
+    }
     QCoro::Task<std::optional<QVariantMap>> readCacheMap(QString name);
     QCoro::Task<QVariantList> readCacheList(QString name);
     QCoro::Task<QJsonArray> readCacheArray(QString name);
+    // The saved copy with the "_offline" marker; none when there is no copy.
+    QCoro::Task<std::optional<QVariantMap>> readOfflineMap(QString name);
     // texts holds each record's JSON text, or is empty to have them written here.
     QCoro::Task<> saveFirstLookPage(
-        QString resource, int page, QJsonArray items, QList<QByteArray> texts = {});
+        Owner owner, QString resource, int page, QJsonArray items, QList<QByteArray> texts = {});
+    QCoro::Task<> saveFirstLookPage(
+        QString resource, int page, QJsonArray items, QList<QByteArray> texts = {})
+    {
+        return saveFirstLookPage(
+            m_userId, std::move(resource), page, std::move(items), std::move(texts));
+    }
+    // One page from the service; its copies are saved for copyOwner when there is one.
+    QCoro::Task<TezoPage> fetchPage(
+        QString path, RequestOptions options, QString resource, int page, Owner copyOwner);
+    QCoro::Task<std::optional<TezoPage>> readSavedPage(QString resource, int page);
+    QCoro::Task<QVariantMap> fetchToday();
+    QCoro::Task<QVariantList> fetchContractRenewals();
+    QCoro::Task<std::optional<QVariantList>> readSavedRenewals();
     // The page in a paged answer; records receives the items as JSON for the offline copies.
     static TezoPage pageFromAnswer(const QJsonObject &answer, QJsonArray &records);
 
-    // Answers a search from the saved lists when the service cannot be reached.
-    QCoro::Task<QVariantList> offlineSearch(QString query);
+    // Answers a search from the saved lists when the service cannot be reached; none when
+    // nothing saved matches.
+    QCoro::Task<std::optional<QVariantList>> offlineSearch(QString query);
     [[nodiscard]] static QVariantMap searchTarget(const QString &kind, const QVariantMap &record);
 
     QUrl m_baseUrl;
@@ -176,6 +224,52 @@ private:
         QHash<QString, qsizetype> positions; // by record key
         QStringList haystacks; // lower-cased text of each record, made on first search
     };
-    QCoro::Task<MergedList *> mergedList(QString resource);
+    QCoro::Task<MergedList *> mergedList(Owner owner, QString resource);
     QHash<QString, MergedList> m_mergedLists; // by store key
+    quint64 m_sessionGeneration = 0;
+    // Shared with every waiting step; false from the moment the client is being destroyed.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+template<typename T> QCoro::Task<T> TezoApi::step(QCoro::Task<T> task)
+{
+    const std::shared_ptr<const bool> alive = m_alive;
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*alive) throw OperationCancelled();
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        std::optional<T> value;
+        try {
+            value = co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*alive) throw OperationCancelled();
+        if (failure) std::rethrow_exception(failure);
+        co_return std::move(*value);
+    }
+}
+
+template<typename T, typename ReadSaved>
+QCoro::Task<T> TezoApi::onlineOrSaved(QCoro::Task<T> online, ReadSaved readSaved)
+{
+    std::optional<T> answer;
+    std::optional<ApiException> failure;
+    try {
+        answer = co_await std::move(online);
+    } catch (const ApiException &error) {
+        failure = error;
+    }
+    if (answer) co_return std::move(*answer);
+    if (!failure->statusCode()) {
+        std::optional<T> saved = co_await readSaved();
+        if (saved) co_return std::move(*saved);
+    }
+    throw *failure;
+}

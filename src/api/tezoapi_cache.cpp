@@ -54,25 +54,42 @@ QString joinFields(const QVariantMap &record, std::initializer_list<const char *
     return parts.join(QStringLiteral(" · "));
 }
 
-} // namespace
-
-std::optional<QString> TezoApi::cacheKey(const QString &name) const
+// A saved list: damaged copies read as no records, damaged elements as empty records.
+QJsonArray recordsFromText(const std::optional<QString> &text)
 {
-    if (!m_userId) {
-        return std::nullopt;
+    if (!text) {
+        return {};
     }
-    return QStringLiteral("offline_cache_%1_%2").arg(*m_userId).arg(name);
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+    QJsonArray records = document.isArray() ? document.array() : QJsonArray{};
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!records.at(i).isObject()) {
+            records.replace(i, QJsonObject{});
+        }
+    }
+    return records;
 }
 
-QCoro::Task<> TezoApi::writeCache(QString name, QJsonValue value)
+} // namespace
+
+std::optional<QString> TezoApi::cacheKey(Owner owner, const QString &name)
 {
-    const std::optional<QString> key = cacheKey(name);
-    if (!key) {
+    if (!owner) {
+        return std::nullopt;
+    }
+    return QStringLiteral("offline_cache_%1_%2").arg(*owner).arg(name);
+}
+
+QCoro::Task<> TezoApi::writeCache(Owner owner, QString name, QJsonValue value)
+{
+    const std::optional<QString> key = cacheKey(owner, name);
+    if (!key || owner != m_userId) {
         co_return;
     }
     const QJsonDocument document
         = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    co_await m_storage->write(*key, QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
+    co_await step(
+        m_storage->write(*key, QString::fromUtf8(document.toJson(QJsonDocument::Compact))));
 }
 
 QCoro::Task<std::optional<QVariantMap>> TezoApi::readCacheMap(QString name)
@@ -81,7 +98,7 @@ QCoro::Task<std::optional<QVariantMap>> TezoApi::readCacheMap(QString name)
     if (!key) {
         co_return std::nullopt;
     }
-    const std::optional<QString> text = co_await m_storage->read(*key);
+    const std::optional<QString> text = co_await step(m_storage->read(*key));
     if (!text) {
         co_return std::nullopt;
     }
@@ -98,24 +115,23 @@ QCoro::Task<QJsonArray> TezoApi::readCacheArray(QString name)
     if (!key) {
         co_return QJsonArray{};
     }
-    const std::optional<QString> text = co_await m_storage->read(*key);
-    if (!text) {
-        co_return QJsonArray{};
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    QJsonArray records = document.isArray() ? document.array() : QJsonArray{};
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (!records.at(i).isObject()) {
-            records.replace(i, QJsonObject{}); // damaged elements read as empty records
-        }
-    }
-    co_return records;
+    const std::optional<QString> text = co_await step(m_storage->read(*key));
+    co_return recordsFromText(text);
 }
 
 QCoro::Task<QVariantList> TezoApi::readCacheList(QString name)
 {
     const QJsonArray records = co_await readCacheArray(std::move(name));
     co_return records.toVariantList();
+}
+
+QCoro::Task<std::optional<QVariantMap>> TezoApi::readOfflineMap(QString name)
+{
+    std::optional<QVariantMap> saved = co_await readCacheMap(std::move(name));
+    if (saved) {
+        saved->insert(QStringLiteral("_offline"), true);
+    }
+    co_return saved;
 }
 
 namespace {
@@ -182,16 +198,17 @@ bool anyValueContains(const QJsonObject &record, const QString &needle)
 
 } // namespace
 
-QCoro::Task<TezoApi::MergedList *> TezoApi::mergedList(QString resource)
+QCoro::Task<TezoApi::MergedList *> TezoApi::mergedList(Owner owner, QString resource)
 {
-    const std::optional<QString> key = cacheKey(resource);
+    const std::optional<QString> key = cacheKey(owner, resource);
     if (!key) {
         co_return nullptr;
     }
     if (auto it = m_mergedLists.find(*key); it != m_mergedLists.end()) {
         co_return &it.value();
     }
-    const QJsonArray stored = co_await readCacheArray(resource);
+    const std::optional<QString> text = co_await step(m_storage->read(*key));
+    const QJsonArray stored = recordsFromText(text);
     if (auto it = m_mergedLists.find(*key); it != m_mergedLists.end()) {
         co_return &it.value(); // read meanwhile by another operation
     }
@@ -203,8 +220,16 @@ QCoro::Task<TezoApi::MergedList *> TezoApi::mergedList(QString resource)
 }
 
 QCoro::Task<> TezoApi::saveFirstLookPage(
-    QString resource, int page, QJsonArray items, QList<QByteArray> texts)
+    Owner owner, QString resource, int page, QJsonArray items, QList<QByteArray> texts)
 {
+    // Both keys belong to the user the page was asked for; after every wait the copies are
+    // written only while that user is still signed in.
+    const std::optional<QString> pageKey
+        = cacheKey(owner, resource + QStringLiteral("_page_") + QString::number(page));
+    const std::optional<QString> listKey = cacheKey(owner, resource);
+    if (!pageKey || !listKey || owner != m_userId) {
+        co_return;
+    }
     if (texts.size() != items.size()) {
         texts.clear();
         texts.reserve(items.size());
@@ -212,31 +237,28 @@ QCoro::Task<> TezoApi::saveFirstLookPage(
             texts.append(toJsonText(record));
         }
     }
-    if (const std::optional<QString> key
-        = cacheKey(resource + QStringLiteral("_page_") + QString::number(page))) {
-        co_await m_storage->write(*key, joinedArray(texts));
-    }
+    co_await step(m_storage->write(*pageKey, joinedArray(texts)));
 
     // The merged list keeps the order in which records were first seen and the latest version
     // of each; once it holds 500 records, records seen for the first time are left out.
-    MergedList *list = co_await mergedList(resource);
-    if (!list) {
+    MergedList *list = co_await step(mergedList(owner, resource));
+    if (!list || owner != m_userId) {
         co_return;
     }
     for (qsizetype i = 0; i < items.size(); ++i) {
         mergeRecord(*list, items.at(i).toObject(), texts.at(i));
     }
     const QString merged = joinedArray(list->texts);
-    co_await m_storage->write(*cacheKey(resource), merged);
+    co_await step(m_storage->write(*listKey, merged));
 }
 
-QCoro::Task<QVariantList> TezoApi::offlineSearch(QString query)
+QCoro::Task<std::optional<QVariantList>> TezoApi::offlineSearch(QString query)
 {
     const QString needle = query.toLower();
     QVariantList hits;
     for (const QString &kind : {QStringLiteral("clients"), QStringLiteral("vehicles"),
              QStringLiteral("contracts"), QStringLiteral("planner")}) {
-        MergedList *list = co_await mergedList(kind);
+        MergedList *list = co_await step(mergedList(m_userId, kind));
         if (!list) {
             continue;
         }
@@ -260,7 +282,7 @@ QCoro::Task<QVariantList> TezoApi::offlineSearch(QString query)
         }
     }
     if (hits.isEmpty()) {
-        throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
+        co_return std::nullopt;
     }
     co_return hits;
 }

@@ -80,37 +80,39 @@ QCoro::Task<TezoPage> TezoApi::resourcePage(QString resource, int page, PageQuer
         items.append({QStringLiteral("sort"), query.sort});
         items.append({QStringLiteral("direction"), query.direction});
     }
-    const bool firstLook = query.isFirstLook();
     // Arguments of a co_await are built beforehand: GCC 12 destroys braced temporaries inside a
     // co_await expression twice.
     QString path = QStringLiteral("/v1/") + resource;
     RequestOptions options;
     options.query = std::move(items);
-
-    std::optional<ApiException> failure;
-    Answer answer;
-    try {
-        answer = co_await requestAnswer(Get, std::move(path), std::move(options));
-    } catch (const ApiException &error) {
-        failure = error;
+    QCoro::Task<TezoPage> online = fetchPage(std::move(path), std::move(options), resource, page,
+        query.isFirstLook() ? m_userId : Owner());
+    if (!query.isFirstLook()) {
+        TezoPage answer = co_await std::move(online);
+        co_return answer;
     }
+    auto readSaved = [this, resource, page] { return readSavedPage(resource, page); };
+    QCoro::Task<TezoPage> answer = onlineOrSaved(std::move(online), std::move(readSaved));
+    co_return co_await std::move(answer);
+}
 
-    if (failure) {
-        if (failure->statusCode() || !firstLook) {
-            throw *failure;
-        }
-        const QJsonArray saved
-            = co_await readCacheArray(resource + QStringLiteral("_page_") + QString::number(page));
-        if (saved.isEmpty()) {
-            throw *failure;
-        }
-        co_return TezoPage{
-            .items = withOfflineMarker(saved), .total = saved.size(), .hasMore = false};
+QCoro::Task<std::optional<TezoPage>> TezoApi::readSavedPage(QString resource, int page)
+{
+    const QJsonArray saved
+        = co_await readCacheArray(resource + QStringLiteral("_page_") + QString::number(page));
+    if (saved.isEmpty()) {
+        co_return std::nullopt;
     }
+    co_return TezoPage{.items = withOfflineMarker(saved), .total = saved.size(), .hasMore = false};
+}
 
+QCoro::Task<TezoPage> TezoApi::fetchPage(
+    QString path, RequestOptions options, QString resource, int page, Owner copyOwner)
+{
+    const Answer answer = co_await step(requestAnswer(Get, std::move(path), std::move(options)));
     QJsonArray records;
     TezoPage result = pageFromAnswer(answer.object, records);
-    if (firstLook) {
+    if (copyOwner) {
         // The copies are written from the answer's own text of each record when it can be
         // cut out of the answer; writing half a thousand records as JSON again is slow.
         QList<QByteArray> texts;
@@ -122,7 +124,7 @@ QCoro::Task<TezoPage> TezoApi::resourcePage(QString resource, int page, PageQuer
                     slices->at(i).startsWith('{') ? slices->at(i).toByteArray() : QByteArray("{}"));
             }
         }
-        co_await saveFirstLookPage(resource, page, records, std::move(texts));
+        co_await step(saveFirstLookPage(copyOwner, resource, page, records, std::move(texts)));
     }
     co_return result;
 }
@@ -187,28 +189,19 @@ QCoro::Task<QVariantMap> TezoApi::dictionaries()
     return dataObject(Get, QStringLiteral("/v1/dictionaries"), {});
 }
 
+QCoro::Task<QVariantMap> TezoApi::fetchToday()
+{
+    const Owner owner = m_userId;
+    const QJsonObject answer
+        = co_await step(requestJson(Get, QStringLiteral("/v1/today"), RequestOptions()));
+    const QJsonObject data = answer.value(QStringLiteral("data")).toObject();
+    co_await step(writeCache(owner, QStringLiteral("today"), data));
+    co_return data.toVariantMap();
+}
+
 QCoro::Task<QVariantMap> TezoApi::today()
 {
-    std::optional<ApiException> failure;
-    QJsonObject data;
-    try {
-        const QJsonObject answer
-            = co_await requestJson(Get, QStringLiteral("/v1/today"), RequestOptions());
-        data = answer.value(QStringLiteral("data")).toObject();
-    } catch (const ApiException &error) {
-        failure = error;
-    }
-    if (!failure) {
-        co_await writeCache(QStringLiteral("today"), data);
-        co_return data.toVariantMap();
-    }
-    if (!failure->statusCode()) {
-        if (std::optional<QVariantMap> saved = co_await readCacheMap(QStringLiteral("today"))) {
-            saved->insert(QStringLiteral("_offline"), true);
-            co_return *saved;
-        }
-    }
-    throw *failure;
+    return onlineOrSaved(fetchToday(), [this] { return readOfflineMap(QStringLiteral("today")); });
 }
 
 QCoro::Task<QVariantMap> TezoApi::statistics(QString group, QString period)
@@ -229,21 +222,11 @@ QCoro::Task<QVariantList> TezoApi::communications(QString query)
 QCoro::Task<QVariantList> TezoApi::globalSearch(QString query)
 {
     const QString trimmed = query.trimmed();
-    std::optional<ApiException> failure;
-    QVariantList hits;
     QueryItems parameters{{QStringLiteral("q"), trimmed}};
-    try {
-        hits = co_await list(QStringLiteral("/v1/search"), std::move(parameters));
-    } catch (const ApiException &error) {
-        failure = error;
-    }
-    if (!failure) {
-        co_return hits;
-    }
-    if (failure->statusCode()) {
-        throw *failure;
-    }
-    co_return co_await offlineSearch(trimmed);
+    QCoro::Task<QVariantList> online = list(QStringLiteral("/v1/search"), std::move(parameters));
+    auto readSaved = [this, trimmed] { return offlineSearch(trimmed); };
+    QCoro::Task<QVariantList> answer = onlineOrSaved(std::move(online), std::move(readSaved));
+    co_return co_await std::move(answer);
 }
 
 QCoro::Task<QVariantList> TezoApi::plannerPopups()
@@ -268,27 +251,30 @@ QCoro::Task<QVariantList> TezoApi::plannerReminders()
     return list(QStringLiteral("/v1/planner/reminders"));
 }
 
+namespace {
+const QString RenewalsCopy = QStringLiteral("contract_renewals");
+}
+
+QCoro::Task<QVariantList> TezoApi::fetchContractRenewals()
+{
+    const Owner owner = m_userId;
+    QVariantList renewals = co_await step(list(QStringLiteral("/v1/contracts/renewal-reminders")));
+    co_await step(writeCache(owner, RenewalsCopy, QJsonArray::fromVariantList(renewals)));
+    co_return renewals;
+}
+
+QCoro::Task<std::optional<QVariantList>> TezoApi::readSavedRenewals()
+{
+    QVariantList saved = co_await readCacheList(RenewalsCopy);
+    if (saved.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return saved;
+}
+
 QCoro::Task<QVariantList> TezoApi::contractRenewals()
 {
-    const QString name = QStringLiteral("contract_renewals");
-    std::optional<ApiException> failure;
-    QVariantList renewals;
-    try {
-        renewals = co_await list(QStringLiteral("/v1/contracts/renewal-reminders"));
-    } catch (const ApiException &error) {
-        failure = error;
-    }
-    if (!failure) {
-        co_await writeCache(name, QJsonArray::fromVariantList(renewals));
-        co_return renewals;
-    }
-    if (!failure->statusCode()) {
-        QVariantList saved = co_await readCacheList(name);
-        if (!saved.isEmpty()) {
-            co_return saved;
-        }
-    }
-    throw *failure;
+    return onlineOrSaved(fetchContractRenewals(), [this] { return readSavedRenewals(); });
 }
 
 QCoro::Task<QVariantMap> TezoApi::notificationPreferences()

@@ -15,8 +15,7 @@ ApplicationWindow {
     minimumHeight: 560
     visible: true
     // Who is signed in shows in the title bar and the task switcher.
-    title: app.session.signedIn && String(app.session.profile["name"] ?? "").length > 0
-           ? "TEZO CRM — " + app.session.profile["name"] : "TEZO CRM"
+    title: app.session.userName.length > 0 ? "TEZO CRM — " + app.session.userName : "TEZO CRM"
     color: Theme.background
     font.family: Theme.fontFamily
 
@@ -26,6 +25,7 @@ ApplicationWindow {
     Material.background: Theme.background
     Material.foreground: Theme.textColor
 
+    // Each page is loaded from its file with the objects it needs as required properties.
     // The sign-in screen is built in the background while the stored session is read, so it
     // is ready the moment the answer is "signed out".
     Loader {
@@ -35,49 +35,32 @@ ApplicationWindow {
         asynchronous: true
         active: window.app.content === TezoCrmApp.Progress || window.app.content === TezoCrmApp.Login
         visible: window.app.content === TezoCrmApp.Login && status === Loader.Ready
-        sourceComponent: LoginScreen {
-            objectName: "loginScreen"
-            session: window.app.session
-        }
+        Component.onCompleted: setSource("qrc:/TezoCrm/Login/LoginScreen.qml",
+                                         { objectName: "loginScreen", session: window.app.session })
     }
 
     Loader {
-        id: content
-        objectName: "content"
+        objectName: "progressLoader"
         anchors.fill: parent
-        sourceComponent: {
-            switch (window.app.content) {
-            case TezoCrmApp.Login: return login.status === Loader.Ready ? null : progressComponent;
-            case TezoCrmApp.Lock: return null;
-            case TezoCrmApp.Home: return homeComponent;
-            case TezoCrmApp.StorageUnavailable: return storageComponent;
-            default: return progressComponent;
-            }
-        }
+        active: window.app.content === TezoCrmApp.Progress
+                || (window.app.content === TezoCrmApp.Login && login.status !== Loader.Ready)
+        sourceComponent: ProgressPage { objectName: "progressPage" }
     }
 
-    Component {
-        id: progressComponent
-        ProgressPage { objectName: "progressPage" }
+    Loader {
+        objectName: "homeLoader"
+        anchors.fill: parent
+        active: window.app.content === TezoCrmApp.Home
+        onActiveChanged: if (active) setSource("qrc:/TezoCrm/App/SignedInPage.qml",
+                                               { objectName: "signedInPage", session: window.app.session })
     }
-    Component {
-        id: homeComponent
-        SignedInPage {
-            objectName: "signedInPage"
-            session: window.app.session
-        }
-    }
-    Component {
-        id: storageComponent
-        MessagePage {
-            objectName: "storageUnavailablePage"
-            title: "Защищённое хранилище недоступно"
-            text: "TEZO CRM хранит данные входа только в защищённом хранилище системы и не может продолжить без него. "
-                  + "Проверьте, что служба ключей (Secret Service) запущена и разблокирована.\n\n"
-                  + window.app.storageError
-            actionText: "Повторить"
-            onAction: window.app.retry()
-        }
+
+    Loader {
+        objectName: "storageLoader"
+        anchors.fill: parent
+        active: window.app.content === TezoCrmApp.StorageUnavailable
+        onActiveChanged: if (active) setSource("qrc:/TezoCrm/App/StorageUnavailablePage.qml",
+                                               { objectName: "storageUnavailablePage", app: window.app })
     }
 
     // The device verification asks for the account password here.
@@ -92,7 +75,6 @@ ApplicationWindow {
     Loader {
         active: window.app.passwordPrompt.active
         onActiveChanged: if (active) setSource("qrc:/TezoCrm/Security/PasswordDialog.qml", { prompt: window.app.passwordPrompt })
-        onLoaded: item.open()
     }
 
     // A clicked notification brings the home screen to the front: open dialogs close.

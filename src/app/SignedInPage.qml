@@ -27,14 +27,14 @@ Rectangle {
         Label {
             objectName: "profileName"
             Layout.alignment: Qt.AlignHCenter
-            text: String(page.session.profile["name"] ?? "")
+            text: page.session.userName
             font.pixelSize: 24
             font.bold: true
             color: Theme.textColor
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: String(page.session.profile["email"] ?? "")
+            text: page.session.userEmail
             color: Theme.muted
         }
         Button {

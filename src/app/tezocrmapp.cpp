@@ -5,6 +5,7 @@
 #include "notificationservice.h"
 #include "platformdeviceauth.h"
 #include "securestore.h"
+#include "signedinwork.h"
 #include "tezoapi.h"
 
 #include <QGuiApplication>
@@ -12,76 +13,53 @@
 #include <QtDebug>
 
 TezoCrmApp::TezoCrmApp(std::unique_ptr<SecureStore> storage, QUrl baseUrl,
-    std::unique_ptr<DeviceAuth> deviceAuth, Clock clock, QObject *parent)
+    NotificationService *notifications, std::unique_ptr<DeviceAuth> deviceAuth, Clock clock,
+    QObject *parent)
     : QObject(parent)
     , m_storage(std::move(storage))
-    , m_baseUrl(std::move(baseUrl))
     , m_deviceAuth(std::move(deviceAuth))
-    , m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); }))
+    , m_notifications(notifications)
+    , m_clock(clock ? std::move(clock) : systemClock())
     , m_passwordPrompt(new PasswordDialogPrompt(this))
 {
+    Q_ASSERT(m_storage && m_notifications);
     if (!m_deviceAuth) {
         m_deviceAuth = createPlatformDeviceAuth(m_passwordPrompt);
     }
-    NotificationService *notifications = NotificationService::instance();
-    connect(notifications, &NotificationService::openedPlannerIdChanged, this,
-        &TezoCrmApp::openNotification);
-    connect(notifications, &NotificationService::openedContractIdChanged, this,
-        &TezoCrmApp::openNotification);
 
-    m_notificationSync.setInterval(NotificationSyncInterval);
-    connect(&m_notificationSync, &QTimer::timeout, this,
-        [this] { runInBackground(synchronizeNotifications(), "Notification synchronisation"); });
-    m_profileRefresh.setInterval(ProfileRefreshInterval);
-    connect(&m_profileRefresh, &QTimer::timeout, this,
-        [this] { runInBackground(m_session->refreshProfile(), "Periodic profile refresh"); });
+    m_api = std::make_unique<TezoApi>(std::move(baseUrl), m_storage.get());
+    m_session = std::make_unique<SessionController>(m_api.get());
+    // The user's notifications go before the credentials do.
+    m_session->setBeforeLogout([notifications] { return notifications->clearForLogout(); });
+    m_appLock = std::make_unique<AppLockController>(m_storage.get(), m_deviceAuth.get());
+
+    connect(
+        m_session.get(), &SessionController::restoringChanged, this, &TezoCrmApp::contentChanged);
+    connect(m_session.get(), &SessionController::profileChanged, this, &TezoCrmApp::contentChanged);
+    connect(m_appLock.get(), &AppLockController::loadingChanged, this, &TezoCrmApp::contentChanged);
+    connect(m_appLock.get(), &AppLockController::lockedChanged, this, &TezoCrmApp::contentChanged);
     connect(this, &TezoCrmApp::contentChanged, this, &TezoCrmApp::followSignedInState);
+
+    connect(m_notifications, &NotificationService::openedPlannerIdChanged, this,
+        &TezoCrmApp::openNotification);
+    connect(m_notifications, &NotificationService::openedContractIdChanged, this,
+        &TezoCrmApp::openNotification);
 }
 
 TezoCrmApp::~TezoCrmApp()
 {
-    // The controllers are children of this object and must go before the store and the
-    // device verification they use.
-    delete m_appLock;
-    delete m_session;
-    delete m_api;
+    // Nothing that goes below may redraw the window or start new work.
+    disconnect(this, nullptr, this, nullptr);
+    m_signedInWork.reset();
+    m_appLock.reset();
+    m_session.reset();
+    m_api.reset(); // requests still waiting end here
 }
 
-TezoApi *TezoCrmApp::api()
+void TezoCrmApp::start()
 {
-    if (!m_api) {
-        m_api = new TezoApi(m_baseUrl, m_storage.get(), this);
-    }
-    return m_api;
-}
-
-SessionController *TezoCrmApp::session()
-{
-    if (!m_session) {
-        m_session = new SessionController(api(), this);
-        // The user's notifications go before the credentials do.
-        m_session->setBeforeLogout(
-            [] { return NotificationService::instance()->clearForLogout(); });
-        connect(m_session, &SessionController::restoringChanged, this, &TezoCrmApp::contentChanged);
-        connect(m_session, &SessionController::profileChanged, this, &TezoCrmApp::contentChanged);
-        restore();
-        std::ignore = appLock();
-    }
-    return m_session;
-}
-
-AppLockController *TezoCrmApp::appLock()
-{
-    if (!m_appLock) {
-        std::ignore = session(); // keeps the creation order: client, session, lock
-    }
-    if (!m_appLock) {
-        m_appLock = new AppLockController(m_storage.get(), m_deviceAuth.get(), this);
-        connect(m_appLock, &AppLockController::loadingChanged, this, &TezoCrmApp::contentChanged);
-        connect(m_appLock, &AppLockController::lockedChanged, this, &TezoCrmApp::contentChanged);
-        startDetached(m_appLock->load(), "Reading the app lock switch");
-    }
-    return m_appLock;
+    restore();
+    startDetached(m_appLock->load(), "Reading the app lock switch");
 }
 
 TezoCrmApp::Content TezoCrmApp::content() const
@@ -89,7 +67,7 @@ TezoCrmApp::Content TezoCrmApp::content() const
     if (!m_storageError.isEmpty()) {
         return Content::StorageUnavailable;
     }
-    if (!m_session || m_session->restoring() || !m_appLock || m_appLock->loading()) {
+    if (m_session->restoring() || m_appLock->loading()) {
         return Content::Progress;
     }
     if (!m_session->signedIn()) {
@@ -106,6 +84,7 @@ void TezoCrmApp::retry()
     m_storageError.clear();
     Q_EMIT contentChanged();
     restore();
+    m_appLock->reload();
 }
 
 QCoro::Task<> TezoCrmApp::restore()
@@ -113,7 +92,9 @@ QCoro::Task<> TezoCrmApp::restore()
     QPointer self(this);
     QString failure;
     try {
-        co_await session()->restore();
+        co_await m_session->restore();
+    } catch (const OperationCancelled &) {
+        co_return; // the root is going away
     } catch (const SecureStoreError &error) {
         failure = error.message();
     } catch (const std::exception &error) {
@@ -141,9 +122,9 @@ void TezoCrmApp::handleLifecycle(Lifecycle state)
                                            : std::chrono::system_clock::duration::zero();
         m_backgroundedAt.reset();
         if (away >= LockAfter) {
-            appLock()->lock();
+            m_appLock->lock();
         }
-        if (session()->signedIn()) {
+        if (m_session->signedIn()) {
             runInBackground(m_session->refreshProfile(), "Profile refresh on return");
         }
         return;
@@ -156,13 +137,11 @@ void TezoCrmApp::handleLifecycle(Lifecycle state)
 
 void TezoCrmApp::watch(QWindow *window)
 {
-    // A window that loses the focus to another program is in the background ("paused"); a
-    // minimised or hidden one is "hidden"; the focus back means "resumed".
+    // Another program's window in front leaves ours visible: inactive, not background. Hidden
+    // (minimised, or the application hidden or suspended by the platform) is background; the
+    // focus back means resumed.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-        [this](Qt::ApplicationState state) {
-            handleLifecycle(
-                state == Qt::ApplicationActive ? Lifecycle::Resumed : Lifecycle::Paused);
-        });
+        [this](Qt::ApplicationState state) { handleLifecycle(lifecycleFor(state)); });
     connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
         if (visibility == QWindow::Minimized || visibility == QWindow::Hidden) {
             handleLifecycle(Lifecycle::Hidden);
@@ -170,18 +149,39 @@ void TezoCrmApp::watch(QWindow *window)
     });
 }
 
-template<typename T> void TezoCrmApp::runInBackground(QCoro::Task<T> task, const char *what)
+TezoCrmApp::Lifecycle TezoCrmApp::lifecycleFor(Qt::ApplicationState state)
 {
-    ++m_backgroundTasks;
+    switch (state) {
+    case Qt::ApplicationActive:
+        return Lifecycle::Resumed;
+    case Qt::ApplicationInactive:
+        return Lifecycle::Inactive;
+    case Qt::ApplicationHidden:
+        return Lifecycle::Hidden;
+    case Qt::ApplicationSuspended:
+        break;
+    }
+    return Lifecycle::Paused;
+}
+
+bool TezoCrmApp::backgroundIdle() const
+{
+    return m_resumeRefreshes == 0 && (!m_signedInWork || m_signedInWork->idle());
+}
+
+void TezoCrmApp::runInBackground(QCoro::Task<bool> task, const char *what)
+{
+    ++m_resumeRefreshes;
     startDetached(
-        [](QCoro::Task<T> running, QPointer<TezoCrmApp> self) -> QCoro::Task<> {
+        [](QCoro::Task<bool> running, QPointer<TezoCrmApp> self) -> QCoro::Task<> {
+            std::exception_ptr failure;
             try {
                 co_await running;
             } catch (...) {
-                if (self) --self->m_backgroundTasks;
-                throw;
+                failure = std::current_exception();
             }
-            if (self) --self->m_backgroundTasks;
+            if (self) --self->m_resumeRefreshes;
+            if (failure) std::rethrow_exception(failure);
         }(std::move(task), QPointer<TezoCrmApp>(this)),
         what);
 }
@@ -191,58 +191,24 @@ void TezoCrmApp::followSignedInState()
     // The work belongs to the signed-in main screen: it runs while that screen is shown and
     // starts afresh each time it appears (after sign-in or unlock).
     const bool home = content() == Content::Home;
-    if (home == m_backgroundWorkRunning) {
+    if (home == (m_signedInWork != nullptr)) {
         return;
     }
-    m_backgroundWorkRunning = home;
     if (home) {
-        runInBackground(synchronizeNotifications(), "Notification synchronisation");
-        m_notificationSync.start();
-        m_profileRefresh.start();
+        m_signedInWork
+            = std::make_unique<SignedInWork>(m_api.get(), m_session.get(), m_notifications);
+        m_signedInWork->start();
     } else {
-        m_notificationSync.stop();
-        m_profileRefresh.stop();
+        m_signedInWork.reset();
     }
-}
-
-QCoro::Task<> TezoCrmApp::synchronizeNotifications()
-{
-    QPointer self(this);
-    TezoApi *client = api();
-    NotificationService *notifications = NotificationService::instance();
-    try {
-        co_await notifications->reconcilePreferences(client);
-    } catch (const ApiException &) {
-        // the local preferences stay in force
-    }
-    if (!self) co_return;
-
-    auto reminders = client->plannerReminders();
-    auto renewals = client->contractRenewals();
-    QVariantList plannerReminders;
-    QVariantList contractRenewals;
-    bool complete = true;
-    try {
-        plannerReminders = co_await reminders;
-    } catch (const ApiException &) {
-        complete = false;
-    }
-    try {
-        contractRenewals = co_await renewals;
-    } catch (const ApiException &) {
-        complete = false;
-    }
-    if (!self || !complete) co_return;
-    co_await notifications->synchronize(plannerReminders, contractRenewals);
 }
 
 void TezoCrmApp::openNotification()
 {
-    const NotificationService *notifications = NotificationService::instance();
-    if (!notifications->openedPlannerId() && !notifications->openedContractId()) {
+    if (!m_notifications->openedPlannerId() && !m_notifications->openedContractId()) {
         return;
     }
-    if (!m_session || !m_session->signedIn()) {
+    if (!m_session->signedIn()) {
         return;
     }
     Q_EMIT dialogsCloseRequested();

@@ -1,28 +1,35 @@
 #pragma once
 
 #include "applockcontroller.h"
+#include "clock.h"
+#include "deviceauth.h"
 #include "passworddialogprompt.h"
 #include "sessioncontroller.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QWindow>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
-#include "deviceauth.h"
-#include "securestore.h"
+class NotificationService;
+class SecureStore;
+class SignedInWork;
 class TezoApi;
 
-// The root of the application: owns the secure store, the service client, the session and the
-// app lock for the life of the process, decides what the window shows, locks the application
-// after a while in the background and routes clicked notifications.
+// The root of the application. It builds, in this order, the service client, the session
+// controller and the app-lock controller, and owns them (with the secure store and the device
+// verification behind the lock) for the life of the process; start() then restores the stored
+// session and reads the lock's switch. It decides what the window shows, locks the application
+// after a while in the background and routes clicked notifications. Until the home screen owns
+// it, the root also runs the signed-in background work while the main page is shown.
+//
+// Destroying the root with work in flight is safe: the parts go in the reverse order of their
+// making, and whatever still waits for the service ends without touching them.
 class TezoCrmApp : public QObject
 {
     Q_OBJECT
@@ -43,35 +50,45 @@ public:
     enum class Lifecycle { Resumed, Inactive, Hidden, Paused, Detached };
     Q_ENUM(Lifecycle)
 
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
     static constexpr std::chrono::seconds LockAfter{30};
 
-    // deviceAuth: the device verification behind the app lock; the platform's when null.
+    // notifications: the process's notification service, initialised before the root is made
+    // (not owned). deviceAuth: the device verification behind the app lock; the platform's
+    // when null.
     TezoCrmApp(std::unique_ptr<SecureStore> storage, QUrl baseUrl,
-        std::unique_ptr<DeviceAuth> deviceAuth = nullptr, Clock clock = nullptr,
-        QObject *parent = nullptr);
+        NotificationService *notifications, std::unique_ptr<DeviceAuth> deviceAuth = nullptr,
+        Clock clock = systemClock(), QObject *parent = nullptr);
     ~TezoCrmApp() override;
 
-    // Created on first use, exactly once, in this order: the service client, the session
-    // controller (restore starts at once), the app-lock controller (load starts at once).
-    [[nodiscard]] TezoApi *api();
-    [[nodiscard]] SessionController *session();
-    [[nodiscard]] AppLockController *appLock();
+    // Restores the stored session and reads the app lock's switch, both at once.
+    void start();
+
+    [[nodiscard]] TezoApi *api() const { return m_api.get(); }
+    [[nodiscard]] SessionController *session() const { return m_session.get(); }
+    [[nodiscard]] AppLockController *appLock() const { return m_appLock.get(); }
     [[nodiscard]] PasswordDialogPrompt *passwordPrompt() const { return m_passwordPrompt; }
+    // The signed-in background work while the main page is shown; null otherwise.
+    [[nodiscard]] SignedInWork *signedInWork() const { return m_signedInWork.get(); }
 
     [[nodiscard]] Content content() const;
     // Why the secure store could not be used; empty while it works.
     [[nodiscard]] QString storageError() const { return m_storageError; }
 
-    // Restores the stored session again after the secure store failed.
+    // Restores the stored session and reads the lock's switch again after the store failed.
     Q_INVOKABLE void retry();
 
     // The lock rule: the time between the first "paused" or "hidden" and the next "resumed"
     // locks the application when it reaches 30 seconds; every "resumed" refreshes the profile
-    // of a signed-in user.
+    // of a signed-in user. "inactive" (another window has the focus, ours is still visible)
+    // and "detached" change nothing.
     void handleLifecycle(Lifecycle state);
     // Follows Qt's application state and the window's visibility.
     void watch(QWindow *window);
+    // What Qt's application state means for the lock rule.
+    [[nodiscard]] static Lifecycle lifecycleFor(Qt::ApplicationState state);
+
+    // No background operation (notification synchronisation, profile refresh) is running.
+    [[nodiscard]] bool backgroundIdle() const;
 
 Q_SIGNALS:
     void contentChanged();
@@ -79,36 +96,22 @@ Q_SIGNALS:
     // closes.
     void dialogsCloseRequested();
 
-public:
-    // The signed-in background work that the home screen will own: notifications are
-    // re-synchronised at sign-in and every hour, the profile refreshed every 15 minutes.
-    static constexpr std::chrono::seconds NotificationSyncInterval{3600};
-    static constexpr std::chrono::seconds ProfileRefreshInterval{900};
-    // Reconciles the notification preferences with the service, then hands the planner
-    // reminders and contract renewals to the notification service. Service errors end a step
-    // silently and leave the scheduled notifications as they are.
-    QCoro::Task<> synchronizeNotifications();
-    // No background operation (notification synchronisation, profile refresh) is running.
-    [[nodiscard]] bool backgroundIdle() const { return m_backgroundTasks == 0; }
-
 private:
     QCoro::Task<> restore();
     void openNotification();
     void followSignedInState();
-    template<typename T> void runInBackground(QCoro::Task<T> task, const char *what);
+    void runInBackground(QCoro::Task<bool> task, const char *what);
 
     std::unique_ptr<SecureStore> m_storage;
-    QUrl m_baseUrl;
     std::unique_ptr<DeviceAuth> m_deviceAuth;
+    NotificationService *m_notifications;
     Clock m_clock;
     PasswordDialogPrompt *m_passwordPrompt;
-    TezoApi *m_api = nullptr;
-    SessionController *m_session = nullptr;
-    AppLockController *m_appLock = nullptr;
+    std::unique_ptr<TezoApi> m_api;
+    std::unique_ptr<SessionController> m_session;
+    std::unique_ptr<AppLockController> m_appLock;
+    std::unique_ptr<SignedInWork> m_signedInWork;
     QString m_storageError;
     std::optional<std::chrono::system_clock::time_point> m_backgroundedAt;
-    QTimer m_notificationSync;
-    QTimer m_profileRefresh;
-    bool m_backgroundWorkRunning = false;
-    int m_backgroundTasks = 0;
+    int m_resumeRefreshes = 0;
 };

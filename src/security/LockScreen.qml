@@ -7,11 +7,13 @@ import TezoCrm.Security
 import TezoCrm.Ui
 
 // Shown in place of the home screen while the app lock is engaged: one card that unlocks the
-// application through the device verification.
+// application through the device verification. When the lock's switch could not be read, the
+// card says why and offers to read it again instead.
 Rectangle {
     id: screen
 
     required property AppLockController controller
+    readonly property bool storageFailed: controller.storageError.length > 0
 
     color: Theme.background
 
@@ -58,7 +60,10 @@ Rectangle {
             Label {
                 objectName: "lockText"
                 Layout.fillWidth: true
-                text: "Используйте биометрию или код устройства для продолжения."
+                text: screen.storageFailed
+                      ? "Не удалось проверить, включена ли защита: " + screen.controller.storageError
+                      : "Используйте биометрию или код устройства для продолжения."
+                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.muted
@@ -81,11 +86,13 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 Layout.preferredHeight: 52
-                enabled: !screen.controller.busy
+                enabled: !screen.controller.busy && !screen.controller.loading
                 highlighted: true
-                text: screen.controller.busy ? "Проверка…" : "Разблокировать"
+                text: screen.storageFailed ? "Повторить"
+                                           : screen.controller.busy ? "Проверка…" : "Разблокировать"
                 Accessible.name: text
-                onClicked: screen.controller.requestUnlock()
+                onClicked: screen.storageFailed ? screen.controller.reload()
+                                                : screen.controller.requestUnlock()
                 background: Rectangle {
                     radius: Theme.buttonRadius
                     color: unlockButton.enabled
@@ -99,7 +106,7 @@ Rectangle {
                         spacing: 10
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
-                            name: "fingerprint"
+                            name: screen.storageFailed ? "refresh" : "fingerprint"
                             color: "white"
                         }
                         Label {

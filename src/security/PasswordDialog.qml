@@ -46,6 +46,8 @@ Dialog {
         event.accepted = true;
     }
 
+    // Made when the prompt becomes active: it opens at once.
+    Component.onCompleted: if (prompt.active) open()
     onRejected: prompt.cancel()
     onOpened: {
         if (prompt.asking)

@@ -1,5 +1,6 @@
 #include "applockcontroller.h"
 
+#include "detached.h"
 #include "deviceauth.h"
 #include "securestore.h"
 
@@ -53,6 +54,7 @@ AppLockController::AppLockController(SecureStore *store, DeviceAuth *auth, QObje
 QCoro::Task<> AppLockController::load()
 {
     QPointer self(this);
+    setLoading(true);
     std::optional<QString> stored;
     std::exception_ptr failure;
     try {
@@ -62,16 +64,25 @@ QCoro::Task<> AppLockController::load()
     }
     if (!self) co_return;
     if (failure) {
+        // Whether the lock is on is unknown: the application stays locked, with the reason and
+        // a retry on the lock screen, rather than opening without the check.
         const QString message = storeFailure(failure);
         qWarning().noquote() << "App lock switch could not be read:" << message;
         setStorageError(message);
+        setLocked(true);
     } else {
         setStorageError(QString());
+        const bool on = stored == QStringLiteral("1");
+        setEnabledState(on);
+        setLocked(on);
     }
-    const bool on = !failure && stored == QStringLiteral("1");
-    setEnabledState(on);
-    setLocked(on);
     setLoading(false);
+}
+
+void AppLockController::reload()
+{
+    if (m_loading) return;
+    startDetached(load(), "Reading the app lock switch");
 }
 
 void AppLockController::lock()
@@ -83,6 +94,9 @@ void AppLockController::lock()
 
 QCoro::Task<bool> AppLockController::unlock()
 {
+    if (!m_storageError.isEmpty()) {
+        co_return false; // only reading the switch again can open the application
+    }
     if (!m_enabled) {
         setLocked(false);
         co_return true;
@@ -122,18 +136,34 @@ QCoro::Task<bool> AppLockController::setEnabled(bool value)
 
 void AppLockController::requestUnlock()
 {
-    [](QPointer<AppLockController> self) -> QCoro::Task<> {
-        const bool unlocked = co_await self->unlock();
-        if (self) Q_EMIT self->unlockFinished(unlocked);
-    }(this);
+    startDetached(
+        [](QPointer<AppLockController> self) -> QCoro::Task<> {
+            bool unlocked = false;
+            try {
+                unlocked = co_await self->unlock();
+            } catch (...) {
+                if (self) Q_EMIT self->unlockFinished(false);
+                throw;
+            }
+            if (self) Q_EMIT self->unlockFinished(unlocked);
+        }(this),
+        "Unlocking");
 }
 
 void AppLockController::requestEnabled(bool value)
 {
-    [](QPointer<AppLockController> self, bool requested) -> QCoro::Task<> {
-        const bool succeeded = co_await self->setEnabled(requested);
-        if (self) Q_EMIT self->enabledChangeFinished(succeeded);
-    }(this, value);
+    startDetached(
+        [](QPointer<AppLockController> self, bool requested) -> QCoro::Task<> {
+            bool succeeded = false;
+            try {
+                succeeded = co_await self->setEnabled(requested);
+            } catch (...) {
+                if (self) Q_EMIT self->enabledChangeFinished(false);
+                throw;
+            }
+            if (self) Q_EMIT self->enabledChangeFinished(succeeded);
+        }(this, value),
+        "Switching the app lock");
 }
 
 QCoro::Task<bool> AppLockController::authenticate(QString reason)
@@ -164,7 +194,7 @@ QCoro::Task<bool> AppLockController::authenticate(QString reason)
     if (!self) co_return false;
     setError(failure);
     setBusy(false);
-    co_return verified &&failure.isNull();
+    co_return verified &&failure.isEmpty();
 }
 
 void AppLockController::setLoading(bool loading)
@@ -197,14 +227,14 @@ void AppLockController::setBusy(bool busy)
 
 void AppLockController::setError(const QString &error)
 {
-    if (m_error == error && m_error.isNull() == error.isNull()) return;
+    if (m_error == error) return;
     m_error = error;
     Q_EMIT errorChanged();
 }
 
 void AppLockController::setStorageError(const QString &error)
 {
-    if (m_storageError == error && m_storageError.isNull() == error.isNull()) return;
+    if (m_storageError == error) return;
     m_storageError = error;
     Q_EMIT storageErrorChanged();
 }

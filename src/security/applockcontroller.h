@@ -37,14 +37,17 @@ public:
     [[nodiscard]] bool locked() const { return m_locked; }
     // A device verification is running.
     [[nodiscard]] bool busy() const { return m_busy; }
-    // The message of the last failed verification; null when there is none.
+    // The message of the last failed verification; empty when there is none.
     [[nodiscard]] QString error() const { return m_error; }
-    // Why the stored switch could not be read; null when it was read. The lock then stays off.
+    // Why the stored switch could not be read; empty when it was read. The application then
+    // stays locked until a reload reads it.
     [[nodiscard]] QString storageError() const { return m_storageError; }
 
     // Reads the stored switch; an application with the lock on starts locked. Never throws:
-    // when the store fails, the lock is off and storageError says why.
+    // when the store fails, the application is locked and storageError says why.
     QCoro::Task<> load();
+    // Reads the switch again (the lock screen's retry after a store failure).
+    Q_INVOKABLE void reload();
     // Engages the lock if it is switched on.
     Q_INVOKABLE void lock();
     // Verifies the user and unlocks; whether the application is unlocked now.

@@ -17,7 +17,9 @@ QCoro::Task<> SessionController::restore()
     std::exception_ptr otherFailure;
     bool rejected = false;
     try {
-        if (co_await m_api->hasSession()) {
+        const bool stored = co_await m_api->hasSession();
+        if (!self) co_return;
+        if (stored) {
             QVariantMap profile = co_await m_api->profile();
             if (!self) co_return;
             setProfile(std::move(profile));
@@ -63,7 +65,7 @@ template<typename Attempt> QCoro::Task<bool> SessionController::attempt(Attempt 
     if (user) {
         setProfile(std::move(user));
     } else {
-        setError(error.isNull() ? QStringLiteral("") : error);
+        setError(error);
     }
     setBusy(false);
     co_return user.has_value();
@@ -85,6 +87,8 @@ QCoro::Task<bool> SessionController::refreshProfile()
         co_return false;
     }
     QPointer self(this);
+    // An answer that arrives after sign-out, or after another user signed in, is dropped.
+    const quint64 generation = m_api->sessionGeneration();
     std::optional<int> failedStatus;
     bool failed = false;
     QVariantMap profile;
@@ -94,8 +98,11 @@ QCoro::Task<bool> SessionController::refreshProfile()
         failed = true;
         failedStatus = error.statusCode();
     }
-    if (!self) co_return false;
+    if (!self || !m_signedIn) co_return false;
     if (!failed) {
+        if (m_api->sessionGeneration() != generation) {
+            co_return false; // signed out meanwhile (and maybe in again): a stale answer
+        }
         setProfile(std::move(profile));
         co_return true;
     }
@@ -115,6 +122,16 @@ QCoro::Task<> SessionController::logout()
     co_await m_api->logout();
     if (!self) co_return;
     setProfile(std::nullopt);
+}
+
+QString SessionController::userName() const
+{
+    return Json::displayText(m_profile.value(QStringLiteral("name")));
+}
+
+QString SessionController::userEmail() const
+{
+    return Json::displayText(m_profile.value(QStringLiteral("email")));
 }
 
 void SessionController::clearError()
@@ -150,7 +167,7 @@ void SessionController::setProfile(std::optional<QVariantMap> profile)
 
 void SessionController::setError(const QString &error)
 {
-    if (m_error == error && m_error.isNull() == error.isNull()) return;
+    if (m_error == error) return;
     m_error = error;
     Q_EMIT errorChanged();
 }

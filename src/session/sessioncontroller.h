@@ -21,6 +21,8 @@ class SessionController : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QVariantMap profile READ profile NOTIFY profileChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY profileChanged)
+    Q_PROPERTY(QString userName READ userName NOTIFY profileChanged)
+    Q_PROPERTY(QString userEmail READ userEmail NOTIFY profileChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
@@ -35,7 +37,10 @@ public:
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const QVariantMap &profile() const { return m_profile; }
     [[nodiscard]] bool signedIn() const { return m_signedIn; }
-    // The message of the last failed sign-in or registration; null when there is none.
+    // The profile's name and e-mail as shown; empty when signed out or not given.
+    [[nodiscard]] QString userName() const;
+    [[nodiscard]] QString userEmail() const;
+    // The message of the last failed sign-in or registration; empty when there is none.
     [[nodiscard]] QString error() const { return m_error; }
 
     QCoro::Task<> restore();

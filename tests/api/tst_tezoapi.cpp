@@ -1,5 +1,6 @@
 #include "apifailure.h"
 #include "diagnosticlog.h"
+#include "failuremessage.h"
 #include "fakeservice.h"
 #include "memorysecurestore.h"
 #include "requestlinecatcher.h"
@@ -15,6 +16,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <stdexcept>
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 using namespace std::chrono_literals;
 
@@ -769,6 +774,25 @@ private Q_SLOTS:
         }
     }
 
+    // The client may go while a request waits: the operation ends with OperationCancelled at
+    // once and nothing resumes later.
+    void destroyedWhileARequestWaits()
+    {
+        signIn();
+        m_service->neverAnswer(QStringLiteral("GET"), QStringLiteral("/v1/profile"));
+        bool cancelled = false;
+        [](QCoro::Task<QVariantMap> task, bool &flag) -> QCoro::Task<> {
+            try {
+                co_await task;
+            } catch (const OperationCancelled &) {
+                flag = true;
+            }
+        }(m_api->profile(), cancelled);
+        QTRY_COMPARE(m_service->requests().size(), 1);
+        m_api.reset();
+        QTRY_VERIFY(cancelled);
+    }
+
     void logoutKeepsOfflineCopies()
     {
         signIn();
@@ -812,6 +836,29 @@ private Q_SLOTS:
             QStringLiteral(R"([{"id":1}])"));
         QCOMPARE(*runTask(m_api->readCacheList(QStringLiteral("orders"))).value,
             (QVariantList{QVariantMap{{QStringLiteral("id"), 1}}}));
+    }
+
+    void failureMessages_data()
+    {
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<QString>("message");
+        const QString fallback = QStringLiteral("Не удалось загрузить данные");
+        QTest::newRow("service") << std::make_exception_ptr(
+            ApiException(QStringLiteral("Запись не найдена"), 404))
+                                 << QStringLiteral("Запись не найдена");
+        QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("disk full"))
+                               << QStringLiteral("disk full");
+        QTest::newRow("empty service message")
+            << std::make_exception_ptr(ApiException(QString(), 500)) << fallback;
+        QTest::newRow("none") << std::exception_ptr() << fallback;
+        QTest::newRow("not an exception") << std::make_exception_ptr(42) << fallback;
+    }
+
+    void failureMessages()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(QString, message);
+        QCOMPARE(failureMessage(failure), message);
     }
 
     void serviceOrigin_data()

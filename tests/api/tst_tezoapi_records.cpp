@@ -584,6 +584,33 @@ private Q_SLOTS:
         QCOMPARE(storedCopy(resource), records);
     }
 
+    // A page answered after its user signed out, or after another user signed in, leaves no
+    // copy under anyone's key.
+    void copiesStayWithTheUserWhoAsked_data()
+    {
+        QTest::addColumn<bool>("anotherUser");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("another user signed in") << true;
+    }
+
+    void copiesStayWithTheUserWhoAsked()
+    {
+        QFETCH(bool, anotherUser);
+        signIn();
+        m_service->onJson(
+            Get, QStringLiteral("/v1/clients"), 200, pagedAnswer(R"([{"id":1,"name":"Анна"}])"));
+        auto page = m_api->resourcePage(QStringLiteral("clients"), 1); // on its way
+
+        QVERIFY(runTask(m_api->logout()).finished);
+        if (anotherUser) {
+            m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok8"));
+            m_store->values().insert(TezoApi::UserIdKey, QStringLiteral("8"));
+            QVERIFY(*runTask(m_api->hasSession()).value);
+        }
+        QCOMPARE(failureOf(runTask(std::move(page))), QString());
+        QCOMPARE(copyKeys(), QStringList());
+    }
+
     void mergedList()
     {
         signIn();

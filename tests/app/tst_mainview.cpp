@@ -14,6 +14,7 @@
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
@@ -28,10 +29,8 @@ private Q_SLOTS:
 
     void lockedUserSeesTheLockScreenThenHome()
     {
-        NotificationService notifications(
-            std::make_unique<RecordingNotifier>(), std::make_unique<MemorySecureStore>(),
-            [] { return QDateTime::currentDateTimeUtc(); }, QByteArray("Asia/Yekaterinburg"));
-        NotificationService::setInstance(&notifications);
+        NotificationService notifications(std::make_unique<RecordingNotifier>(),
+            std::make_unique<MemorySecureStore>(), systemClock(), QByteArray("Asia/Yekaterinburg"));
         FakeService service;
         service.onJson(QStringLiteral("GET"), QStringLiteral("/v1/profile"), 200,
             R"({"data":{"id":5,"name":"Анна Петрова"}})");
@@ -41,8 +40,8 @@ private Q_SLOTS:
         store->values().insert(QStringLiteral("app_lock_enabled"), QStringLiteral("1"));
         auto auth = std::make_unique<FakeDeviceAuth>();
         auth->setResult(true);
-        TezoCrmApp root(std::move(store), service.baseUrl(), std::move(auth));
-        std::ignore = root.session();
+        TezoCrmApp root(std::move(store), service.baseUrl(), &notifications, std::move(auth));
+        root.start();
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -64,8 +63,6 @@ private Q_SLOTS:
         QTRY_COMPARE(root.content(), TezoCrmApp::Content::Home);
         QTRY_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("signedInPage")));
         QVERIFY(!lock->property("item").value<QQuickItem *>());
-        QTRY_VERIFY(root.backgroundIdle()); // nothing cut off when the root goes
-        NotificationService::setInstance(nullptr);
     }
 };
 

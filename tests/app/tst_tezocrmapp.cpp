@@ -3,6 +3,7 @@
 #include "memorysecurestore.h"
 #include "notificationservice.h"
 #include "recordingnotifier.h"
+#include "securestoreerror.h"
 #include "sessioncontroller.h"
 #include "taskrunner.h"
 #include "tezocrmapp.h"
@@ -20,21 +21,30 @@ using Lifecycle = TezoCrmApp::Lifecycle;
 namespace {
 
 // A memory store that writes every removal into a log shared with other stores, so a test can
-// tell in which order two stores were cleared.
+// tell in which order two stores were cleared. One key can be made unreadable.
 class LoggingStore : public MemorySecureStore
 {
 public:
     explicit LoggingStore(QStringList *log)
         : m_log(log)
     { }
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (key == m_unreadable) {
+            throw SecureStoreError(QStringLiteral("ключ недоступен"));
+        }
+        co_return co_await MemorySecureStore::read(std::move(key));
+    }
     QCoro::Task<> remove(QString key) override
     {
         m_log->append(key);
         return MemorySecureStore::remove(key);
     }
+    void setUnreadable(const QString &key) { m_unreadable = key; }
 
 private:
     QStringList *m_log;
+    QString m_unreadable;
 };
 
 } // namespace
@@ -51,8 +61,8 @@ class TestTezoCrmApp : public QObject
         m_store = store.get();
         auto auth = std::make_unique<FakeDeviceAuth>();
         m_auth = auth.get();
-        m_root = std::make_unique<TezoCrmApp>(
-            std::move(store), m_service->baseUrl(), std::move(auth), [this] { return m_now; });
+        m_root = std::make_unique<TezoCrmApp>(std::move(store), m_service->baseUrl(),
+            m_notifications.get(), std::move(auth), [this] { return m_now; });
         return m_root.get();
     }
 
@@ -83,27 +93,18 @@ private Q_SLOTS:
         auto notificationStore = std::make_unique<LoggingStore>(&m_removals);
         notificationStore->values().insert(
             QStringLiteral("notification_preferences"), QStringLiteral("{}"));
-        m_notifications = std::make_unique<NotificationService>(
-            std::move(notifier), std::move(notificationStore),
-            [] { return QDateTime::currentDateTimeUtc(); }, QByteArray("Asia/Yekaterinburg"));
-        NotificationService::setInstance(m_notifications.get());
+        m_notifications = std::make_unique<NotificationService>(std::move(notifier),
+            std::move(notificationStore), systemClock(), QByteArray("Asia/Yekaterinburg"));
     }
 
-    void cleanup()
-    {
-        // Background work still waiting for the service when the root goes would be cut off.
-        if (m_root) {
-            QTRY_VERIFY(m_root->backgroundIdle());
-        }
-        m_root.reset();
-        NotificationService::setInstance(nullptr);
-    }
+    // The root goes with whatever is still in flight: that must be safe.
+    void cleanup() { m_root.reset(); }
 
     void firstShowsProgressThenLogin()
     {
         auto root = makeRoot();
         QCOMPARE(root->content(), Content::Progress);
-        std::ignore = root->session(); // creates the controllers; restore and load start at once
+        root->start();
         QTRY_COMPARE(root->content(), Content::Login);
         QVERIFY(m_service->requests().isEmpty());
     }
@@ -114,7 +115,7 @@ private Q_SLOTS:
         storeSession();
         QList<Content> seen;
         connect(root, &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
-        std::ignore = root->session();
+        root->start();
         QTRY_COMPARE(root->content(), Content::Home);
         QVERIFY(!seen.contains(Content::Login)); // never the sign-in screen on the way
     }
@@ -127,7 +128,7 @@ private Q_SLOTS:
         m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
         QList<Content> seen;
         connect(root, &TezoCrmApp::contentChanged, this, [&] { seen.append(root->content()); });
-        std::ignore = root->session();
+        root->start();
         QTRY_COMPARE(root->content(), Content::Lock);
         QVERIFY(!seen.contains(Content::Home));
         QVERIFY(!seen.contains(Content::Login));
@@ -138,7 +139,7 @@ private Q_SLOTS:
     {
         auto root = makeRoot();
         m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
-        std::ignore = root->session();
+        root->start();
         QTRY_COMPARE(root->content(), Content::Login);
         QVERIFY(root->appLock()->locked());
         m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 200,
@@ -148,11 +149,46 @@ private Q_SLOTS:
         QCOMPARE(root->content(), Content::Lock);
     }
 
+    // With a session stored, a lock switch that cannot be read keeps the application locked,
+    // says why, refuses to unlock and opens only once a retry reads the switch.
+    void unreadableLockSwitchKeepsTheAppLocked()
+    {
+        auto root = makeRoot();
+        storeSession();
+        m_store->setUnreadable(AppLockController::EnabledKey);
+        root->start();
+        QTRY_COMPARE(root->content(), Content::Lock);
+        QCOMPARE(root->appLock()->storageError(), QStringLiteral("ключ недоступен"));
+        m_auth->setResult(true);
+        QVERIFY(!*runTask(root->appLock()->unlock()).value);
+        QCOMPARE(root->content(), Content::Lock);
+
+        m_store->setUnreadable(QString());
+        root->appLock()->reload();
+        QTRY_COMPARE(root->content(), Content::Home);
+        QVERIFY(root->appLock()->storageError().isEmpty());
+    }
+
+    // Destroying the root while the session restore, the lock and a profile refresh still wait
+    // for the service touches nothing that is gone (the sanitizer run checks it).
+    void destroyedWithRequestsInFlight()
+    {
+        auto root = makeRoot();
+        storeSession();
+        m_service->neverAnswer(QStringLiteral("GET"), QStringLiteral("/v1/profile"));
+        root->start();
+        QTRY_VERIFY(profileRequests() == 1);
+        QCOMPARE(root->content(), Content::Progress);
+        m_root.reset();
+        QTest::qWait(50); // nothing left behind may wake up now
+        QCOMPARE(m_service->requests().size(), 1);
+    }
+
     void unavailableStoreIsShownAndRetried()
     {
         auto root = makeRoot();
         m_store->setFailure(QStringLiteral("The name org.freedesktop.secrets was not provided"));
-        std::ignore = root->session();
+        root->start();
         QTRY_COMPARE(root->content(), Content::StorageUnavailable);
         QVERIFY(root->storageError().contains(QStringLiteral("org.freedesktop.secrets")));
 
@@ -192,7 +228,7 @@ private Q_SLOTS:
         auto root = makeRoot();
         storeSession();
         m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
-        std::ignore = root->session();
+        root->start();
         QTRY_COMPARE(root->content(), Content::Lock);
         m_auth->setResult(true);
         QVERIFY(*runTask(root->appLock()->unlock()).value);
@@ -209,11 +245,29 @@ private Q_SLOTS:
         QTRY_COMPARE(profileRequests(), 1); // in every case
     }
 
+    // Another program's window in front leaves ours visible: that is not the background.
+    void applicationStates_data()
+    {
+        QTest::addColumn<Qt::ApplicationState>("state");
+        QTest::addColumn<Lifecycle>("lifecycle");
+        QTest::newRow("active") << Qt::ApplicationActive << Lifecycle::Resumed;
+        QTest::newRow("inactive") << Qt::ApplicationInactive << Lifecycle::Inactive;
+        QTest::newRow("hidden") << Qt::ApplicationHidden << Lifecycle::Hidden;
+        QTest::newRow("suspended") << Qt::ApplicationSuspended << Lifecycle::Paused;
+    }
+
+    void applicationStates()
+    {
+        QFETCH(Qt::ApplicationState, state);
+        QFETCH(Lifecycle, lifecycle);
+        QCOMPARE(TezoCrmApp::lifecycleFor(state), lifecycle);
+    }
+
     void secondBackgroundChangeDoesNotMoveTheStart()
     {
         auto root = makeRoot();
         m_store->values().insert(AppLockController::EnabledKey, QStringLiteral("1"));
-        std::ignore = root->session();
+        root->start();
         QTRY_VERIFY(!root->appLock()->loading());
         m_auth->setResult(true);
         QVERIFY(*runTask(root->appLock()->unlock()).value);
@@ -230,7 +284,7 @@ private Q_SLOTS:
     void notificationClickClosesDialogsOnlyWhenSignedIn()
     {
         auto root = makeRoot();
-        std::ignore = root->session();
+        root->start();
         QTRY_COMPARE(root->content(), Content::Login);
         QSignalSpy close(root, &TezoCrmApp::dialogsCloseRequested);
         m_notifications->setOpenedPlannerId(7);
@@ -267,7 +321,7 @@ private Q_SLOTS:
             200, R"({"data":[]})");
         auto root = makeRoot();
         storeSession();
-        std::ignore = root->session();
+        root->start();
         QTRY_COMPARE(root->content(), Content::Home);
         QTRY_VERIFY(!m_notifier->scheduled().isEmpty());
         QCOMPARE(
@@ -278,7 +332,7 @@ private Q_SLOTS:
     {
         auto root = makeRoot();
         storeSession();
-        std::ignore = root->session();
+        root->start();
         QTRY_COMPARE(root->content(), Content::Home);
         QVERIFY(runTask(m_notifications->synchronize({}, {})).finished);
 

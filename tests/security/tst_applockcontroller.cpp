@@ -76,8 +76,8 @@ private Q_SLOTS:
         QVERIFY(!m_lock->enabled());
         QVERIFY(!m_lock->locked());
         QVERIFY(!m_lock->busy());
-        QVERIFY(m_lock->error().isNull());
-        QVERIFY(m_lock->storageError().isNull());
+        QVERIFY(m_lock->error().isEmpty());
+        QVERIFY(m_lock->storageError().isEmpty());
     }
 
     // The stored switch decides whether the application starts locked; a store that fails
@@ -87,13 +87,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored"); // null: no such key
         QTest::addColumn<QString>("storeFailure"); // null: the store works
         QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("locked");
 
-        QTest::newRow("\"1\" is on") << QStringLiteral("1") << QString() << true;
-        QTest::newRow("\"0\" is off") << QStringLiteral("0") << QString() << false;
-        QTest::newRow("\"true\" is off") << QStringLiteral("true") << QString() << false;
-        QTest::newRow("\" 1\" is off") << QStringLiteral(" 1") << QString() << false;
-        QTest::newRow("missing is off") << QString() << QString() << false;
-        QTest::newRow("store fails") << QStringLiteral("1") << StoreDown << false;
+        QTest::newRow("\"1\" is on") << QStringLiteral("1") << QString() << true << true;
+        QTest::newRow("\"0\" is off") << QStringLiteral("0") << QString() << false << false;
+        QTest::newRow("\"true\" is off") << QStringLiteral("true") << QString() << false << false;
+        QTest::newRow("\" 1\" is off") << QStringLiteral(" 1") << QString() << false << false;
+        QTest::newRow("missing is off") << QString() << QString() << false << false;
+        // Unknown whether the lock is on: locked until a reload reads the switch.
+        QTest::newRow("store fails") << QStringLiteral("1") << StoreDown << false << true;
     }
 
     void load()
@@ -101,6 +103,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, storeFailure);
         QFETCH(bool, on);
+        QFETCH(bool, locked);
 
         if (!stored.isNull()) {
             m_store->values().insert(AppLockController::EnabledKey, stored);
@@ -116,10 +119,9 @@ private Q_SLOTS:
         QVERIFY(!m_lock->loading());
         QCOMPARE(loadingSpy.count(), 1);
         QCOMPARE(m_lock->enabled(), on);
-        QCOMPARE(m_lock->locked(), on);
-        QCOMPARE(m_lock->storageError(), storeFailure);
-        QCOMPARE(m_lock->storageError().isNull(), storeFailure.isNull());
-        QVERIFY(m_lock->error().isNull());
+        QCOMPARE(m_lock->locked(), locked);
+        QCOMPARE(m_lock->storageError(), storeFailure.isNull() ? QString() : storeFailure);
+        QVERIFY(m_lock->error().isEmpty());
         QCOMPARE(m_auth->supportCalls() + m_auth->authenticateCalls(), 0);
     }
 
@@ -158,7 +160,7 @@ private Q_SLOTS:
 
         m_lock->lock();
         QCOMPARE(m_lock->locked(), locked);
-        QCOMPARE(m_lock->error().isNull(), errorCleared);
+        QCOMPARE(m_lock->error().isEmpty(), errorCleared);
         QCOMPARE(lockedSpy.count(), lockedChanges);
     }
 
@@ -209,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.value, unlocked);
         QCOMPARE(m_lock->locked(), !unlocked);
         QCOMPARE(m_lock->error(), error);
-        QCOMPARE(m_lock->error().isNull(), error.isNull());
+        QCOMPARE(m_lock->error().isEmpty(), error.isEmpty());
         QVERIFY(!m_lock->busy());
         QCOMPARE(m_auth->authenticateCalls(), asked ? 2 : 1);
         QCOMPARE(m_auth->reasons().constLast(), UnlockReason);
@@ -297,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(!m_lock->busy());
         QCOMPARE(storedValue(*m_store), stored);
         QCOMPARE(m_lock->error(), error);
-        QCOMPARE(m_lock->error().isNull(), error.isNull());
+        QCOMPARE(m_lock->error().isEmpty(), error.isEmpty());
         const QStringList asked = m_auth->reasons().mid(askedBefore);
         QCOMPARE(asked, reason.isNull() ? QStringList() : QStringList{reason});
     }
@@ -331,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(unlockAgain.value, false);
         QCOMPARE(switchOff.value, false);
         QCOMPARE(errorSpy.count(), 0);
-        QVERIFY(m_lock->error().isNull());
+        QVERIFY(m_lock->error().isEmpty());
         QCOMPARE(m_auth->authenticateCalls(), 1);
         QCOMPARE(m_auth->supportCalls(), 1);
         QVERIFY(m_lock->enabled());

@@ -35,7 +35,7 @@ private Q_SLOTS:
         QVERIFY(m_session->restoring());
         QVERIFY(!m_session->signedIn());
         QVERIFY(!m_session->busy());
-        QVERIFY(m_session->error().isNull());
+        QVERIFY(m_session->error().isEmpty());
     }
 
     void restoreWithoutStoredSessionShowsLogin()
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(m_session->error(), QStringLiteral("Нет"));
         m_service->onJson(Post, Login, 200, R"({"token":"t","user":{"id":1}})");
         QVERIFY(*runTask(m_session->login(QStringLiteral("a@b.ru"), QStringLiteral("x"))).value);
-        QVERIFY(m_session->error().isNull());
+        QVERIFY(m_session->error().isEmpty());
     }
 
     void storeFailureDuringSignInSaysSo()
@@ -236,6 +236,21 @@ private Q_SLOTS:
         QCOMPARE(profile.count(), status == 503 ? 0 : 1);
         QCOMPARE(m_session->profile().value(QStringLiteral("name")).toString(), name);
         QCOMPARE(m_store->values().contains(TezoApi::TokenKey), status != 401);
+    }
+
+    // A refresh answered after sign-out signs nobody in again and stores nothing.
+    void refreshAnsweredAfterSignOutIsDropped()
+    {
+        m_service->onJson(Post, Login, 200, R"({"token":"t","user":{"id":7,"name":"Анна"}})");
+        QVERIFY(*runTask(m_session->login(QStringLiteral("a@b.ru"), QStringLiteral("x"))).value);
+        m_service->onJson(Get, Profile, 200, R"({"data":{"id":7,"name":"Новое имя"}})");
+        auto refresh = m_session->refreshProfile(); // on its way
+        QVERIFY(runTask(m_session->logout()).finished);
+
+        QVERIFY(!*runTask(std::move(refresh)).value);
+        QVERIFY(!m_session->signedIn());
+        QVERIFY(!m_store->values().contains(TezoApi::UserIdKey));
+        QCOMPARE(m_api->userId(), std::nullopt);
     }
 
     void logoutKeepsOfflineCopies()

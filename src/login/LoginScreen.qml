@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TezoCrm.Session
+import TezoCrm.Login
 import TezoCrm.Ui
 
 // Sign-in and registration of a new account. All rules live in LoginFormState.

@@ -17,6 +17,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 
 using namespace std::chrono_literals;
@@ -154,7 +155,7 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
-        component.setData("import TezoCrm.Ui\nLoginScreen { width: 600; height: 900 }", QUrl());
+        component.setData("import TezoCrm.Login\nLoginScreen { width: 600; height: 900 }", QUrl());
         std::unique_ptr<QObject> root(component.createWithInitialProperties(
             {{QStringLiteral("session"), QVariant::fromValue(m_session.get())}}));
         QVERIFY2(root, qPrintable(component.errorString()));
@@ -207,7 +208,7 @@ private Q_SLOTS:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
-        component.setData("import TezoCrm.Ui\nLoginScreen { width: 600; height: 900 }", QUrl());
+        component.setData("import TezoCrm.Login\nLoginScreen { width: 600; height: 900 }", QUrl());
         std::unique_ptr<QObject> root(component.createWithInitialProperties(
             {{QStringLiteral("session"), QVariant::fromValue(m_session.get())}}));
         QVERIFY2(root, qPrintable(component.errorString()));
