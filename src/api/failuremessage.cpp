@@ -4,7 +4,7 @@
 
 QString failureMessage(const std::exception_ptr &failure)
 {
-    const QString fallback = QStringLiteral("Не удалось загрузить данные");
+    QString fallback = QStringLiteral("Не удалось загрузить данные");
     if (!failure) {
         return fallback;
     }

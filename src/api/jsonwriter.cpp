@@ -93,7 +93,7 @@ void appendJson(QByteArray &out, const QJsonValue &value)
         const QJsonArray array = value.toArray();
         out += '[';
         bool first = true;
-        for (const QJsonValue &element : array) {
+        for (const auto &element : array) {
             if (!first) out += ',';
             first = false;
             appendJson(out, element);

@@ -213,10 +213,11 @@ QCoro::Task<TezoApi::MergedList *> TezoApi::mergedList(Owner owner, QString reso
         co_return &it.value(); // read meanwhile by another operation
     }
     MergedList list;
-    for (const QJsonValue &record : stored) {
+    for (const auto &record : stored) {
         mergeRecord(list, record.toObject(), toJsonText(record));
     }
-    co_return &m_mergedLists.insert(*key, std::move(list)).value();
+    auto inserted = m_mergedLists.emplace(*key, std::move(list));
+    co_return &inserted.value();
 }
 
 QCoro::Task<> TezoApi::saveFirstLookPage(
@@ -233,7 +234,7 @@ QCoro::Task<> TezoApi::saveFirstLookPage(
     if (texts.size() != items.size()) {
         texts.clear();
         texts.reserve(items.size());
-        for (const QJsonValue &record : std::as_const(items)) {
+        for (const auto &record : std::as_const(items)) {
             texts.append(toJsonText(record));
         }
     }

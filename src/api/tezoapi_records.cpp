@@ -19,7 +19,7 @@ QVariantList withOfflineMarker(const QJsonArray &records)
 {
     QVariantList items;
     items.reserve(records.size());
-    for (const QJsonValue &record : records) {
+    for (const auto &record : records) {
         QVariantMap map = record.toObject().toVariantMap();
         map.insert(QStringLiteral("_offline"), true);
         items.append(map);
@@ -31,7 +31,7 @@ QVariantList recordsOf(const QJsonArray &array)
 {
     QVariantList records;
     records.reserve(array.size());
-    for (const QJsonValue &value : array) {
+    for (const auto &value : array) {
         records.append(value.toObject().toVariantMap()); // non-objects become empty records
     }
     return records;

@@ -139,7 +139,8 @@ void FreedesktopNotifier::handleActionInvoked(uint serverId, const QString &acti
     if (it == m_payloads.cend() || actionKey != DefaultAction) {
         return; // another application's notification, or an action we did not offer
     }
-    const QString payload = *it;
+    // A copy: the click handler may close notifications and so change the map.
+    const QString payload = *it; // NOLINT(performance-unnecessary-copy-initialization)
     if (m_onClick) {
         m_onClick(payload);
     }

@@ -20,6 +20,7 @@ struct NotificationKey {
     qint64 recordId = 0; // the planner task or contract; 0 for the test notification
     int option = 0; // renewals: the renewal option id; 0 otherwise
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads the defaulted comparison
     friend auto operator<=>(const NotificationKey &, const NotificationKey &) = default;
 };
 

@@ -16,7 +16,7 @@ const QString ReminderKey = QStringLiteral("reminder_at");
 const QString RepeatKey = QStringLiteral("repeat_reminder_at");
 const QString EndKey = QStringLiteral("end");
 
-constexpr qint64 MsPerDay = 24 * 3600 * 1000;
+constexpr qint64 MsPerDay = qint64(24) * 3600 * 1000;
 
 // A date or date-time value as written, when it is one whose date and time of day exist.
 std::optional<IsoDateTime> parseWallClock(const QVariant &value)

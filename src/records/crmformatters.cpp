@@ -153,7 +153,7 @@ QString joinValues(const QVariantMap &record, const QStringList &keys, bool form
 
 QString formatCrmDate(const QVariant &value, bool includeTime)
 {
-    const QString text = Json::displayText(value);
+    QString text = Json::displayText(value);
     if (text.isEmpty()) {
         return {};
     }
@@ -312,7 +312,7 @@ QString joinRecordValuesWithDates(const QVariantMap &record, const QStringList &
 
 QString crmDateChipText(const QVariant &value, const QString &label, bool includeTime)
 {
-    const QString date = formatCrmDate(value, includeTime);
+    QString date = formatCrmDate(value, includeTime);
     if (date.isEmpty() || label.isEmpty()) {
         return date;
     }

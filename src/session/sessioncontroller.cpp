@@ -62,13 +62,14 @@ template<typename Attempt> QCoro::Task<bool> SessionController::attempt(Attempt 
         error = QStringLiteral("Не удалось подключиться к TEZO CRM");
     }
     if (!self) co_return false;
-    if (user) {
+    const bool signedIn = user.has_value();
+    if (signedIn) {
         setProfile(std::move(user));
     } else {
         setError(error);
     }
     setBusy(false);
-    co_return user.has_value();
+    co_return signedIn;
 }
 
 QCoro::Task<bool> SessionController::login(QString email, QString password)

@@ -272,7 +272,7 @@ bool Database::migrate(QString *errorMessage)
 }
 
 Transaction::Transaction(QSqlDatabase db)
-    : m_db(std::move(db))
+    : m_db(db)
 {
     m_active = m_db.transaction();
 }

@@ -593,7 +593,7 @@ private:
     QString plate(const QString &region)
     {
         static const QString letters = QStringLiteral("АВЕКМНОРСТУХ");
-        const auto letter = [this] { return letters.at(m_random.below(letters.size())); };
+        const auto letter = [this] { return letters.at(m_random.below(int(letters.size()))); };
         QString number = m_random.digits(3);
         if (number == QLatin1String("000")) number = QStringLiteral("001");
         return QString(letter()) + number + letter() + letter() + region;
@@ -781,7 +781,8 @@ private:
             values.insert(QStringLiteral("comment"), comment);
             vehicle.values = values;
             vehicle.created = owner.created.addSecs(
-                m_random.below(int(std::max<qint64>(1, owner.created.secsTo(m_now)) / 60)) * 60);
+                qint64(m_random.below(int(std::max<qint64>(1, owner.created.secsTo(m_now)) / 60)))
+                * 60);
             owner.vehicles << static_cast<int>(m_vehicles.size());
             m_vehicles << vehicle;
         }
@@ -967,11 +968,11 @@ private:
             values.insert(QStringLiteral("date"), ServiceClock::format(due));
             if (m_random.chance(65)) {
                 static const QList<int> leads = {15, 30, 60, 24 * 60};
-                const QDateTime remind = due.addSecs(-60 * m_random.oneOf(leads));
+                const QDateTime remind = due.addSecs(qint64(-60) * m_random.oneOf(leads));
                 values.insert(QStringLiteral("reminder_at"), ServiceClock::format(remind));
                 if (m_random.chance(25)) {
                     values.insert(QStringLiteral("repeat_reminder_at"),
-                        ServiceClock::format(due.addSecs(-10 * 60)));
+                        ServiceClock::format(due.addSecs(qint64(-10) * 60)));
                 }
             }
             if (m_random.chance(50))

@@ -130,7 +130,8 @@ struct Totals {
         object->insert(QStringLiteral("payments"), money(payments));
         object->insert(QStringLiteral("profit"), money(profit));
         object->insert(QStringLiteral("contracts"), contracts);
-        object->insert(QStringLiteral("average"), contracts ? money(payments / contracts) : 0.0);
+        object->insert(
+            QStringLiteral("average"), contracts ? money(payments / double(contracts)) : 0.0);
     }
 };
 
@@ -191,7 +192,7 @@ Outcome Overview::today(const UserRecord &user)
     // insured person, so those two carry names here; the kind's id moves to
     // "insurance_id".
     QJsonArray contractRows;
-    for (const QJsonValue &value : *expiringContracts) {
+    for (const auto &value : *expiringContracts) {
         QJsonObject row = value.toObject();
         row.insert(QStringLiteral("insurance_id"), row.value(QStringLiteral("insurance")));
         row.insert(QStringLiteral("insurance"), row.value(QStringLiteral("insurance_name")));
@@ -287,7 +288,7 @@ Outcome Overview::search(const UserRecord &user, const QueryParams &params)
         const std::optional<QJsonArray> records = m_records.select(
             *kind, user, filter, QStringLiteral("t.created DESC, t.id DESC"), kSearchHitsPerKind);
         if (!records) return Outcome::storageError();
-        for (const QJsonValue &record : *records)
+        for (const auto &record : *records)
             hits.append(searchHit(kind->path, record.toObject()));
     }
     return Outcome::ok(hits);

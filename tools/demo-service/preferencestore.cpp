@@ -130,7 +130,7 @@ Outcome PreferenceStore::patch(qint64 userId, const QJsonObject &body)
         const QJsonValue value = body.value(kRenewalIds);
         if (!value.isArray()) return wrongSetting(kRenewalIds);
         QList<int> ids;
-        for (const QJsonValue &entry : value.toArray()) {
+        for (const auto &entry : value.toArray()) {
             int id = 0;
             if (!wholeInRange(entry, 0, 100, &id) || !renewalOptionIds().contains(id))
                 return wrongSetting(kRenewalIds);

@@ -328,7 +328,7 @@ bool parseField(const Field &field, const QJsonValue &value, QVariant *out, QStr
         else if (!field.allowed.isEmpty())
             accepted = field.allowed.contains(static_cast<int>(*number));
         else
-            accepted = *number >= field.minimum && *number <= field.maximum;
+            accepted = double(*number) >= field.minimum && double(*number) <= field.maximum;
         if (!accepted) {
             *error = field.type == FieldType::ClientRef ? QStringLiteral("Клиент не найден")
                                                         : wrongValue(field);

@@ -275,7 +275,7 @@ Outcome RecordStore::list(const Kind &kind, const UserRecord &user, const QueryP
 
     QString orderBy = kNewestFirst;
     if (&kind == &planner()) {
-        const Outcome checked = plannerFilter(params, &filter, &orderBy);
+        Outcome checked = plannerFilter(params, &filter, &orderBy);
         if (!checked.isOk()) return checked;
     }
 
