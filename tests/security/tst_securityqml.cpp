@@ -132,6 +132,29 @@ private Q_SLOTS:
         QCOMPARE(m_lock->locked(), !verified);
     }
 
+    // When the switch could not be read the card says why and offers to read it again.
+    void lockScreenAfterAStoreFailure()
+    {
+        m_store->setFailure(QStringLiteral("служба ключей не отвечает"));
+        QVERIFY(runTask(m_lock->load()).finished);
+        create("import TezoCrm.Security\nLockScreen { width: 1000; height: 800 }",
+            {{QStringLiteral("controller"), QVariant::fromValue(m_lock.get())}});
+        QVERIFY(m_root);
+        QCOMPARE(text("lockText"),
+            QStringLiteral("Не удалось проверить, включена ли защита: служба ключей не отвечает"));
+        QQuickItem *button = item("unlockButton");
+        QCOMPARE(text("unlockButton"), QStringLiteral("Повторить"));
+        QVERIFY(button->isEnabled());
+
+        m_store->setFailure(QString());
+        click(button);
+        QTRY_COMPARE(text("unlockButton"), QStringLiteral("Разблокировать"));
+        QCOMPARE(text("lockText"),
+            QStringLiteral("Используйте биометрию или код устройства для продолжения."));
+        QVERIFY(m_lock->locked()); // the switch is on: still locked, now for the verification
+        QCOMPARE(m_auth->authenticateCalls(), 0);
+    }
+
     void lockCardNarrowsWithTheWindow()
     {
         create("import TezoCrm.Security\nLockScreen { width: 300; height: 600 }",

@@ -3,6 +3,7 @@
 #include "sessioncontroller.h"
 #include "taskrunner.h"
 
+#include <QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +15,17 @@ const QString Post = QStringLiteral("POST");
 const QString Profile = QStringLiteral("/v1/profile");
 const QString Login = QStringLiteral("/v1/auth/login");
 const QString ProfileCopyKey = QStringLiteral("offline_cache_7_profile");
+// A store that answers reads a moment later, as the platform's store does.
+class SlowStore : public MemorySecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return co_await MemorySecureStore::read(std::move(key));
+    }
+};
+
 } // namespace
 
 class TestSessionController : public QObject
@@ -236,6 +248,24 @@ private Q_SLOTS:
         QCOMPARE(profile.count(), status == 503 ? 0 : 1);
         QCOMPARE(m_session->profile().value(QStringLiteral("name")).toString(), name);
         QCOMPARE(m_store->values().contains(TezoApi::TokenKey), status != 401);
+    }
+
+    // The controller may go while restore waits for the store; nothing of it is touched after.
+    void destroyedWhileRestoring()
+    {
+        SlowStore store;
+        store.values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
+        store.values().insert(TezoApi::UserIdKey, QStringLiteral("7"));
+        TezoApi api(m_service->baseUrl(), &store);
+        auto session = std::make_unique<SessionController>(&api);
+        bool ended = false;
+        [](QCoro::Task<> restore, bool &done) -> QCoro::Task<> {
+            co_await restore;
+            done = true;
+        }(session->restore(), ended);
+        session.reset();
+        QTRY_VERIFY(ended);
+        QVERIFY(m_service->requests().isEmpty()); // no profile asked for on its behalf
     }
 
     // A refresh answered after sign-out signs nobody in again and stores nothing.
