@@ -30,6 +30,8 @@ Q_SIGNALS:
 protected:
     // Starts a load: loading on, the error cleared. Returns the load's number.
     quint64 beginLoad();
+    // The newest load's number.
+    [[nodiscard]] quint64 currentLoad() const { return m_load; }
     // The load is still the newest one.
     [[nodiscard]] bool isCurrent(quint64 load) const { return load == m_load; }
     // Ends the load if it is still the newest: loading off and the error (empty for success).

@@ -50,6 +50,18 @@ void FakeService::rawAnswer(const QString &method, const QString &path, const QB
     on(method, path, Reply{.body = bytes, .mode = Reply::Mode::Raw});
 }
 
+bool FakeService::answerHeld(int status, const QByteArray &json)
+{
+    if (m_held.empty()) {
+        return false;
+    }
+    std::unique_ptr<QHttpServerResponder> responder = std::move(m_held.front());
+    m_held.erase(m_held.begin());
+    responder->write(json, {{"Content-Type", "application/json"}},
+        static_cast<QHttpServerResponder::StatusCode>(status));
+    return true;
+}
+
 bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     Received received;

@@ -40,6 +40,9 @@ public:
     void on(const QString &method, const QString &path, Reply reply);
     void onJson(const QString &method, const QString &path, int status, const QByteArray &json);
     void neverAnswer(const QString &method, const QString &path);
+    // Answers the oldest request held by neverAnswer() now, with this JSON; false when none
+    // is held.
+    bool answerHeld(int status, const QByteArray &json);
     // Writes these bytes as the whole answer, then closes the connection.
     void rawAnswer(const QString &method, const QString &path, const QByteArray &bytes);
 

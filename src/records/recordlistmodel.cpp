@@ -1,0 +1,173 @@
+#include "recordlistmodel.h"
+
+#include "crmformatters.h"
+#include "isodatetime.h"
+#include "json.h"
+
+namespace {
+
+QString idText(const QVariantMap &record)
+{
+    return Json::textForm(record.value(QStringLiteral("id")));
+}
+
+QString statusOf(const QVariantMap &record)
+{
+    return Json::displayText(record.value(QStringLiteral("status")));
+}
+
+} // namespace
+
+RecordListModel::RecordListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+QVariantMap RecordListModel::record(int row) const
+{
+    return row >= 0 && row < m_records.size() ? m_records.at(row).toMap() : QVariantMap();
+}
+
+bool RecordListModel::anyOffline() const
+{
+    return std::any_of(m_records.cbegin(), m_records.cend(), [](const QVariant &record) {
+        return record.toMap().value(QStringLiteral("_offline")).toBool();
+    });
+}
+
+void RecordListModel::reset(QVariantList records)
+{
+    beginResetModel();
+    m_records = std::move(records);
+    m_ids.clear();
+    for (const QVariant &record : std::as_const(m_records)) {
+        m_ids.insert(idText(record.toMap()));
+    }
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+void RecordListModel::appendNew(const QVariantList &records)
+{
+    QVariantList fresh;
+    for (const QVariant &record : records) {
+        const QString id = idText(record.toMap());
+        if (!m_ids.contains(id)) {
+            m_ids.insert(id);
+            fresh.append(record);
+        }
+    }
+    if (fresh.isEmpty()) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), int(m_records.size()), int(m_records.size() + fresh.size() - 1));
+    m_records.append(fresh);
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
+int RecordListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_records.size());
+}
+
+QVariant RecordListModel::data(const QModelIndex &index, int role) const
+{
+    Q_ASSERT(checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid));
+    const QVariantMap record = m_records.at(index.row()).toMap();
+    switch (role) {
+    case RecordRole:
+        return record;
+    case RecordIdRole:
+        return Json::recordId(record);
+    case TitleRole: {
+        const QString title = joinRecordValues(record, m_definition.titleFields());
+        return title.isEmpty() ? QStringLiteral("Без названия") : title;
+    }
+    case SubtitleRole: {
+        QStringList keys;
+        for (const QString &key : m_definition.subtitleFields()) {
+            if (!isCrmDateField(key)) keys.append(key);
+        }
+        return joinRecordValues(record, keys);
+    }
+    case DateChipsRole:
+        return dateChips(record);
+    case FocusedRole:
+        return m_focusId > 0 && Json::recordId(record) == m_focusId;
+    case OfflineRole:
+        return record.value(QStringLiteral("_offline")).toBool();
+    case DoneRole:
+        return statusOf(record) == QLatin1String("3");
+    case CancelledRole:
+        return statusOf(record) == QLatin1String("4");
+    case OverdueRole:
+        return overdue(record);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RecordListModel::roleNames() const
+{
+    return {
+        {RecordRole, "record"},
+        {RecordIdRole, "recordId"},
+        {TitleRole, "title"},
+        {SubtitleRole, "subtitle"},
+        {DateChipsRole, "dateChips"},
+        {FocusedRole, "focused"},
+        {OfflineRole, "offline"},
+        {DoneRole, "done"},
+        {CancelledRole, "cancelled"},
+        {OverdueRole, "overdue"},
+    };
+}
+
+QString RecordListModel::dateFieldLabel(const QString &key, bool plannerPage)
+{
+    if (key == QLatin1String("begin")) return QStringLiteral("Начало");
+    if (key == QLatin1String("end")) return QStringLiteral("До");
+    if (key == QLatin1String("date")) return plannerPage ? QString() : QStringLiteral("Оплата");
+    if (key == QLatin1String("reminder_at")) return QStringLiteral("Напомнить");
+    if (key == QLatin1String("repeat_reminder_at")) return QStringLiteral("Повторить");
+    if (key == QLatin1String("birthday")) return QStringLiteral("День рождения");
+    return {};
+}
+
+QVariantList RecordListModel::dateChips(const QVariantMap &record) const
+{
+    const bool planner = m_definition.path() == QLatin1String("planner");
+    // Planner rows show their three moments; other rows the date fields among their subtitle.
+    const QStringList keys = planner
+        ? QStringList{QStringLiteral("date"), QStringLiteral("reminder_at"),
+            QStringLiteral("repeat_reminder_at")}
+        : m_definition.subtitleFields();
+    QVariantList chips;
+    for (const QString &key : keys) {
+        if (!isCrmDateField(key)) continue;
+        const QString text = formatCrmDate(record.value(key), true);
+        if (text.isEmpty()) continue;
+        chips.append(QVariantMap{
+            {QStringLiteral("key"), key},
+            {QStringLiteral("label"), dateFieldLabel(key, planner)},
+            {QStringLiteral("text"), text},
+        });
+    }
+    return chips;
+}
+
+bool RecordListModel::overdue(const QVariantMap &record) const
+{
+    const QString status = statusOf(record);
+    if (status == QLatin1String("5")) return true;
+    if (status == QLatin1String("3") || status == QLatin1String("4")) return false;
+    const std::optional<IsoDateTime> due
+        = IsoDateTime::parse(Json::displayText(record.value(QStringLiteral("date"))));
+    if (!due || !m_now.isValid()) return false;
+    if (due->offsetSeconds) {
+        return due->toMSecsSinceEpoch() < m_now.toMSecsSinceEpoch();
+    }
+    // A wall-clock time is one of this computer's zone.
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(due->toMSecsSinceEpoch(), Qt::UTC);
+    return QDateTime(wall.date(), wall.time(), Qt::LocalTime) < m_now;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "resourcedefinition.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+#include <QVariantList>
+
+// The records of one list page, in order. A new first page replaces the rows; a further page
+// is appended with beginInsertRows, so rows already shown are never rebuilt. Each row gives
+// QML what it draws: the title and subtitle lines, the date chips and, for planner tasks, the
+// derived flags.
+class RecordListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by a list page")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        RecordRole = Qt::UserRole + 1,
+        RecordIdRole,
+        TitleRole,
+        SubtitleRole,
+        DateChipsRole,
+        FocusedRole,
+        OfflineRole,
+        DoneRole,
+        CancelledRole,
+        OverdueRole,
+    };
+
+    explicit RecordListModel(QObject *parent = nullptr);
+
+    // The kind decides the title, subtitle and chips; planner pages label the due date
+    // without a word.
+    void setDefinition(const ResourceDefinition &definition) { m_definition = definition; }
+    // The moment "overdue" is measured against.
+    void setNow(QDateTime now) { m_now = std::move(now); }
+    void setFocusId(qint64 id) { m_focusId = id; }
+
+    [[nodiscard]] int count() const { return int(m_records.size()); }
+    [[nodiscard]] const QVariantList &records() const { return m_records; }
+    [[nodiscard]] QVariantMap record(int row) const;
+    [[nodiscard]] bool anyOffline() const;
+
+    // Replaces every row.
+    void reset(QVariantList records);
+    // Appends the records whose id text is not in the list yet (a record repeated within
+    // them is taken once).
+    void appendNew(const QVariantList &records);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // The label of a date chip for the key; planner pages show the due date unlabelled.
+    [[nodiscard]] static QString dateFieldLabel(const QString &key, bool plannerPage);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    [[nodiscard]] QVariantList dateChips(const QVariantMap &record) const;
+    [[nodiscard]] bool overdue(const QVariantMap &record) const;
+
+    ResourceDefinition m_definition;
+    QDateTime m_now;
+    qint64 m_focusId = 0;
+    QVariantList m_records;
+    QSet<QString> m_ids; // id texts of the records in the list
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "clock.h"
+#include "pagestate.h"
+#include "recordlistmodel.h"
+#include "resourcedefinition.h"
+#include "tezoapi.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class NotificationService;
+
+// The state of the list page of one record kind: the records loaded page by page (50 at a
+// time), the search text, the planner's filters and order, the focus record and the counts.
+// Each load() replaces the list with page 1; a load overtaken by a newer one (a new search or
+// filter) leaves the newer one's result alone, and a further page asked for by an older load is
+// dropped too. Failures show as the page's error; row actions report through message().
+class ResourcePageState : public PageState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the home screen for the section shown")
+
+    Q_PROPERTY(ResourceDefinition definition READ definition CONSTANT)
+    Q_PROPERTY(RecordListModel *model READ model CONSTANT)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY loadingMoreChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY pageChanged)
+    Q_PROPERTY(int page READ page NOTIFY pageChanged)
+    Q_PROPERTY(qint64 total READ total NOTIFY pageChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY pageChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY pageChanged)
+    Q_PROPERTY(QString query READ query NOTIFY queryChanged)
+    Q_PROPERTY(QString periodFilter READ periodFilter NOTIFY filtersChanged)
+    Q_PROPERTY(QString status READ status NOTIFY filtersChanged)
+    Q_PROPERTY(QString priority READ priority NOTIFY filtersChanged)
+    Q_PROPERTY(QString sort READ sort NOTIFY filtersChanged)
+    Q_PROPERTY(QString direction READ direction NOTIFY filtersChanged)
+    Q_PROPERTY(QString filterSummary READ filterSummary NOTIFY filtersChanged)
+    Q_PROPERTY(int activeFilterCount READ activeFilterCount NOTIFY filtersChanged)
+
+public:
+    // notifications: re-synchronised after each first page of the planner; may be null.
+    ResourcePageState(TezoApi *api, ResourceDefinition definition, qint64 focusId = 0,
+        NotificationService *notifications = nullptr, Clock clock = systemClock(),
+        QObject *parent = nullptr);
+
+    [[nodiscard]] const ResourceDefinition &definition() const { return m_definition; }
+    [[nodiscard]] RecordListModel *model() { return &m_model; }
+    [[nodiscard]] bool loadingMore() const { return m_loadingMore; }
+    [[nodiscard]] bool hasMore() const { return m_hasMore; }
+    [[nodiscard]] int page() const { return m_page; }
+    [[nodiscard]] qint64 total() const { return m_total; }
+    [[nodiscard]] qint64 focusId() const { return m_focusId; }
+    // "Показано {n} из {total}" while fewer are loaded than there are, else "Записей: {n}".
+    [[nodiscard]] QString countText() const;
+    // Some record came from the offline copy.
+    [[nodiscard]] bool offline() const { return m_model.anyOffline(); }
+    [[nodiscard]] QString query() const { return m_query; }
+    [[nodiscard]] QString periodFilter() const { return m_periodFilter; }
+    [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] QString priority() const { return m_priority; }
+    [[nodiscard]] QString sort() const { return m_sort; }
+    [[nodiscard]] QString direction() const { return m_direction; }
+    // The planner filters in one line, and how many of period, status and importance are set.
+    [[nodiscard]] QString filterSummary() const;
+    [[nodiscard]] int activeFilterCount() const;
+
+    // Page 1 with the current search and filters, replacing the list.
+    QCoro::Task<> load();
+    // The next page, appended; nothing unless there is one and none is on its way.
+    QCoro::Task<> loadMore();
+
+    // For the views, which cannot await.
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void requestMore();
+    // A submitted search: the text is kept and page 1 reloaded.
+    Q_INVOKABLE void search(const QString &text);
+    // Planner filters: each change reloads page 1.
+    Q_INVOKABLE void setPeriodFilter(const QString &value);
+    Q_INVOKABLE void setStatus(const QString &value);
+    Q_INVOKABLE void setPriority(const QString &value);
+    Q_INVOKABLE void setSort(const QString &value);
+    Q_INVOKABLE void toggleDirection();
+    Q_INVOKABLE void resetFilters();
+
+Q_SIGNALS:
+    void loadingMoreChanged();
+    void pageChanged();
+    void queryChanged();
+    void filtersChanged();
+
+private:
+    [[nodiscard]] PageQuery pageQuery() const;
+    QCoro::Task<> synchronizeNotifications();
+    void setLoadingMore(bool loadingMore);
+    void filtersChangedReload();
+
+    QPointer<TezoApi> m_api;
+    ResourceDefinition m_definition;
+    qint64 m_focusId;
+    QPointer<NotificationService> m_notifications;
+    Clock m_clock;
+    RecordListModel m_model;
+    bool m_loadingMore = false;
+    bool m_hasMore = false;
+    int m_page = 1;
+    qint64 m_total = 0;
+    QString m_query;
+    QString m_periodFilter = QStringLiteral("all");
+    QString m_status;
+    QString m_priority;
+    QString m_sort = QStringLiteral("date");
+    QString m_direction = QStringLiteral("desc");
+};

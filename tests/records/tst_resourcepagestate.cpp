@@ -1,0 +1,295 @@
+#include "fakeservice.h"
+#include "manualclock.h"
+#include "memorysecurestore.h"
+#include "notificationservice.h"
+#include "recordingnotifier.h"
+#include "resourcepagestate.h"
+#include "resourceschema.h"
+#include "taskrunner.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString Get = QStringLiteral("GET");
+
+// A page of records with ids from..to (inclusive), named "Клиент {id}".
+QByteArray page(int from, int to, qint64 total, bool more)
+{
+    QByteArray items = "[";
+    for (int id = from; id <= to; ++id) {
+        if (id > from) items += ',';
+        items += R"({"id":)" + QByteArray::number(id) + R"(,"name":"Клиент )"
+            + QByteArray::number(id) + "\"}";
+    }
+    items += ']';
+    return R"({"data":{"items":)" + items + R"(,"total":)" + QByteArray::number(total)
+        + R"(,"has_more":)" + (more ? "true" : "false") + "}}";
+}
+
+QList<qint64> ids(const ResourcePageState &state)
+{
+    QList<qint64> out;
+    auto *model = const_cast<ResourcePageState &>(state).model();
+    for (int row = 0; row < model->count(); ++row) {
+        out.append(model->data(model->index(row), RecordListModel::RecordIdRole).toLongLong());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestResourcePageState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_service = std::make_unique<FakeService>();
+        m_store = std::make_unique<MemorySecureStore>();
+        m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
+        m_store->values().insert(TezoApi::UserIdKey, QStringLiteral("7"));
+        m_api = std::make_unique<TezoApi>(m_service->baseUrl(), m_store.get());
+        m_api->setRequestTimeout(2s);
+        QVERIFY(*runTask(m_api->hasSession()).value);
+    }
+
+    // 120 records: 50, then 100 with one repeated from page 1 left out, then the rest.
+    void pagesAppendWithoutRepeats()
+    {
+        ResourcePageState state(m_api.get(), clientsDefinition());
+        const QString path = QStringLiteral("/v1/clients");
+        m_service->onJson(Get, path, 200, page(1, 50, 120, true));
+        QVERIFY(runTask(state.load()).finished);
+        QCOMPARE(state.model()->count(), 50);
+        QCOMPARE(state.countText(), QStringLiteral("Показано 50 из 120"));
+        QVERIFY(state.hasMore());
+        QVERIFY(!state.loading());
+
+        QSignalSpy inserted(state.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(state.model(), &QAbstractItemModel::modelReset);
+        m_service->onJson(Get, path, 200, page(50, 100, 120, true)); // 50 moved onto page 2
+        QVERIFY(runTask(state.loadMore()).finished);
+        QCOMPARE(state.model()->count(), 100);
+        QCOMPARE(state.page(), 2);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(reset.count(), 0); // rows already shown are kept as they are
+
+        m_service->onJson(Get, path, 200, page(101, 120, 120, false));
+        QVERIFY(runTask(state.loadMore()).finished);
+        QCOMPARE(state.model()->count(), 120);
+        QVERIFY(!state.hasMore());
+        QCOMPARE(state.countText(), QStringLiteral("Записей: 120"));
+        QVERIFY(m_service->requests().last().query.contains(QStringLiteral("page=3")));
+
+        // Nothing more to load: no request.
+        const qsizetype before = m_service->requests().size();
+        QVERIFY(runTask(state.loadMore()).finished);
+        QCOMPARE(m_service->requests().size(), before);
+    }
+
+    void focusRecord_data()
+    {
+        QTest::addColumn<qint64>("focus");
+        QTest::addColumn<int>("recordStatus"); // the single record's answer; 0: not asked
+        QTest::addColumn<QList<qint64>>("first");
+
+        QTest::newRow("third on page 1 moves first") << qint64(3) << 0 << QList<qint64>{3, 1, 2, 4};
+        QTest::newRow("already first") << qint64(1) << 0 << QList<qint64>{1, 2, 3, 4};
+        QTest::newRow("not on page 1 is fetched")
+            << qint64(99) << 200 << QList<qint64>{99, 1, 2, 3};
+        QTest::newRow("cannot be fetched") << qint64(99) << 404 << QList<qint64>{1, 2, 3, 4};
+    }
+
+    void focusRecord()
+    {
+        QFETCH(qint64, focus);
+        QFETCH(int, recordStatus);
+        QFETCH(QList<qint64>, first);
+
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 5, 5, false));
+        if (recordStatus) {
+            m_service->onJson(Get, QStringLiteral("/v1/clients/99"), recordStatus,
+                recordStatus == 200 ? R"({"data":{"id":99,"name":"Далёкий"}})"
+                                    : R"({"message":"Запись не найдена"})");
+        }
+        ResourcePageState state(m_api.get(), clientsDefinition(), focus);
+        QVERIFY(runTask(state.load()).finished);
+        QCOMPARE(ids(state).mid(0, 4), first);
+        QVERIFY(state.error().isEmpty());
+        QCOMPARE(state.total(), 5); // the fetched record does not count
+        auto *model = state.model();
+        QCOMPARE(model->data(model->index(0), RecordListModel::FocusedRole).toBool(),
+            first.constFirst() == focus);
+    }
+
+    // A search started while an earlier load still waits: the earlier answer, arriving last,
+    // changes nothing.
+    void overtakenLoadIsDropped()
+    {
+        ResourcePageState state(m_api.get(), clientsDefinition());
+        const QString path = QStringLiteral("/v1/clients");
+        m_service->neverAnswer(Get, path);
+        auto older = state.load();
+        QTRY_COMPARE(m_service->requests().size(), 1);
+
+        m_service->onJson(Get, path, 200, page(7, 8, 2, false));
+        state.search(QStringLiteral("Клиент"));
+        QTRY_COMPARE(state.model()->count(), 2);
+        QVERIFY(!state.loading());
+
+        QVERIFY(m_service->answerHeld(200, page(1, 50, 500, true)));
+        QVERIFY(runTask(std::move(older)).finished);
+        QCOMPARE(ids(state), (QList<qint64>{7, 8}));
+        QCOMPARE(state.total(), 2);
+        QVERIFY(!state.hasMore());
+        QVERIFY(!state.loading());
+    }
+
+    void failuresShowAsTheError_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("service message")
+            << 500 << QByteArray(R"({"message":"Сбой сервера"})") << QStringLiteral("Сбой сервера");
+        QTest::newRow("bad answer")
+            << 200 << QByteArray("<html>") << QStringLiteral("Некорректный ответ сервера");
+    }
+
+    void failuresShowAsTheError()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        m_service->on(Get, QStringLiteral("/v1/clients"),
+            {.status = status, .contentType = "application/json", .body = body});
+        ResourcePageState state(m_api.get(), clientsDefinition());
+        QVERIFY(runTask(state.load()).finished);
+        QCOMPARE(state.error(), error);
+        QVERIFY(!state.loading());
+
+        // The next load clears it.
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 2, 2, false));
+        QVERIFY(runTask(state.load()).finished);
+        QVERIFY(state.error().isEmpty());
+        QCOMPARE(state.model()->count(), 2);
+    }
+
+    // The planner's first page re-synchronises the notifications; its filters go with every
+    // page.
+    void plannerSynchronisesAndSendsFilters()
+    {
+        auto notifier = std::make_unique<RecordingNotifier>();
+        RecordingNotifier *recording = notifier.get();
+        auto notificationStore = std::make_unique<MemorySecureStore>();
+        NotificationService notifications(std::move(notifier), std::move(notificationStore),
+            systemClock(), QByteArray("Asia/Yekaterinburg"));
+        QVERIFY(runTask(notifications.initialize()).finished);
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, page(1, 1, 1, false));
+        m_service->onJson(Get, QStringLiteral("/v1/planner/reminders"), 200, R"({"data":[]})");
+        m_service->onJson(
+            Get, QStringLiteral("/v1/contracts/renewal-reminders"), 200, R"({"data":[]})");
+
+        ResourcePageState state(m_api.get(), plannerDefinition(), 0, &notifications);
+        state.setPeriodFilter(QStringLiteral("week"));
+        QTRY_VERIFY(recording->cancelCount() > 0); // synchronize replaces what was scheduled
+        const auto sent = std::find_if(m_service->requests().cbegin(), m_service->requests().cend(),
+            [](const FakeService::Received &request) {
+                return request.path == QStringLiteral("/v1/planner");
+            });
+        QVERIFY(sent != m_service->requests().cend());
+        QVERIFY(sent->query.contains(QStringLiteral("period_filter=week")));
+        QTRY_VERIFY(!state.loading());
+    }
+
+    void filterSummary_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("priority");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("defaults") << "all"
+                                  << ""
+                                  << ""
+                                  << "date" << false << "Все задачи · сначала новые" << 0;
+        QTest::newRow("three filters")
+            << "week"
+            << "2"
+            << "important"
+            << "date" << false << "Неделя · В работе · Важные · сначала новые" << 3;
+        QTest::newRow("order only")
+            << "all"
+            << ""
+            << ""
+            << "title" << true << "Все задачи · По названию · сначала старые" << 0;
+        QTest::newRow("unknown values")
+            << "year"
+            << "9"
+            << "regular"
+            << "x" << false << "Период · Статус · Обычные · По дате · сначала новые" << 3;
+    }
+
+    void filterSummary()
+    {
+        QFETCH(QString, period);
+        QFETCH(QString, status);
+        QFETCH(QString, priority);
+        QFETCH(QString, sort);
+        QFETCH(bool, ascending);
+        QFETCH(QString, summary);
+        QFETCH(int, count);
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, page(1, 1, 1, false));
+        ResourcePageState state(m_api.get(), plannerDefinition());
+        state.setPeriodFilter(period);
+        state.setStatus(status);
+        state.setPriority(priority);
+        state.setSort(sort);
+        if (ascending) state.toggleDirection();
+        QCOMPARE(state.filterSummary(), summary);
+        QCOMPARE(state.activeFilterCount(), count);
+
+        state.resetFilters();
+        QCOMPARE(state.filterSummary(), QStringLiteral("Все задачи · сначала новые"));
+        QTRY_VERIFY(!state.loading());
+    }
+
+    // Overdue is a past due date on a task neither done nor cancelled, or status 5.
+    void plannerFlags()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200,
+            R"({"data":{"items":[)"
+            R"({"id":1,"status":1,"date":"2026-12-14 10:00:00"},)"
+            R"({"id":2,"status":3,"date":"2026-12-14 10:00:00"},)"
+            R"({"id":3,"status":"5","date":"2027-01-01 10:00:00"},)"
+            R"({"id":4,"status":1,"date":"не дата"},)"
+            R"({"id":5,"status":4,"date":"2026-12-14 10:00:00"}],"total":5}})");
+        ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC));
+        ResourcePageState state(m_api.get(), plannerDefinition(), 0, nullptr, clock.clock());
+        QVERIFY(runTask(state.load()).finished);
+        auto *model = state.model();
+        const auto flag
+            = [&](int row, int role) { return model->data(model->index(row), role).toBool(); };
+        QVERIFY(flag(0, RecordListModel::OverdueRole));
+        QVERIFY(flag(1, RecordListModel::DoneRole) && !flag(1, RecordListModel::OverdueRole));
+        QVERIFY(flag(2, RecordListModel::OverdueRole));
+        QVERIFY(!flag(3, RecordListModel::OverdueRole));
+        QVERIFY(flag(4, RecordListModel::CancelledRole) && !flag(4, RecordListModel::OverdueRole));
+    }
+
+private:
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<TezoApi> m_api;
+};
+
+QTEST_GUILESS_MAIN(TestResourcePageState)
+#include "tst_resourcepagestate.moc"
