@@ -24,27 +24,32 @@ using Application = QApplication;
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 #include <tuple>
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
 
 namespace {
 
-// For the start-up benchmark: prints one line when the first frame of the sign-in screen is
-// on screen, then quits.
-void reportFirstLoginFrame(QQuickWindow *window)
+// For the start-up benchmark and the end-to-end test: prints "first-frame" once when the first
+// frame of the sign-in screen is on screen, and quits then when asked to.
+void reportFirstLoginFrame(QQuickWindow *window, bool quit)
 {
     auto *login = window->findChild<QQuickItem *>(QStringLiteral("loginLoader"));
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [login] {
-        if (login && login->isVisible()) {
+    auto reported = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [login, quit, reported] {
+        if (login && login->isVisible() && !*reported) {
+            *reported = true;
             std::fputs("first-frame\n", stdout);
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            if (quit) QCoreApplication::exit(0);
         }
     });
 }
@@ -69,7 +74,9 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &
     }
     root->watch(window);
     if (qEnvironmentVariableIsSet("TEZO_CRM_EXIT_AFTER_FIRST_FRAME")) {
-        reportFirstLoginFrame(window);
+        reportFirstLoginFrame(window, true);
+    } else if (qEnvironmentVariableIsSet("TEZO_CRM_REPORT_FIRST_FRAME")) {
+        reportFirstLoginFrame(window, false);
     }
 }
 

@@ -50,9 +50,9 @@ ApplicationWindow {
     Loader {
         objectName: "homeLoader"
         anchors.fill: parent
-        active: window.app.content === TezoCrmApp.Home
-        onActiveChanged: if (active) setSource("qrc:/TezoCrm/App/SignedInPage.qml",
-                                               { objectName: "signedInPage", session: window.app.session })
+        active: window.app.home !== null
+        onActiveChanged: if (active) setSource("qrc:/TezoCrm/Home/HomeScreen.qml",
+                                               { objectName: "homeScreen", home: window.app.home })
     }
 
     Loader {

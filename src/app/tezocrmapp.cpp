@@ -2,6 +2,7 @@
 
 #include "detached.h"
 #include "deviceauth.h"
+#include "homescreenstate.h"
 #include "notificationservice.h"
 #include "platformdeviceauth.h"
 #include "securestore.h"
@@ -50,7 +51,7 @@ TezoCrmApp::~TezoCrmApp()
 {
     // Nothing that goes below may redraw the window or start new work.
     disconnect(this, nullptr, this, nullptr);
-    m_signedInWork.reset();
+    m_home.reset();
     m_appLock.reset();
     m_session.reset();
     m_api.reset(); // requests still waiting end here
@@ -166,7 +167,7 @@ TezoCrmApp::Lifecycle TezoCrmApp::lifecycleFor(Qt::ApplicationState state)
 
 bool TezoCrmApp::backgroundIdle() const
 {
-    return m_resumeRefreshes == 0 && (!m_signedInWork || m_signedInWork->idle());
+    return m_resumeRefreshes == 0 && (!m_home || m_home->signedInWork()->idle());
 }
 
 void TezoCrmApp::runInBackground(QCoro::Task<bool> task, const char *what)
@@ -188,18 +189,22 @@ void TezoCrmApp::runInBackground(QCoro::Task<bool> task, const char *what)
 
 void TezoCrmApp::followSignedInState()
 {
-    // The work belongs to the signed-in main screen: it runs while that screen is shown and
-    // starts afresh each time it appears (after sign-in or unlock).
+    // The main screen's state, and with it the background work, lives while that screen is
+    // shown and starts afresh each time it appears (after sign-in or unlock).
     const bool home = content() == Content::Home;
-    if (home == (m_signedInWork != nullptr)) {
+    if (home == (m_home != nullptr)) {
         return;
     }
     if (home) {
-        m_signedInWork
-            = std::make_unique<SignedInWork>(m_api.get(), m_session.get(), m_notifications);
-        m_signedInWork->start();
+        m_home = std::make_unique<HomeScreenState>(
+            m_api.get(), m_session.get(), m_notifications, m_clock);
+        m_home->start();
+        Q_EMIT homeChanged();
     } else {
-        m_signedInWork.reset();
+        // The window lets go of the screen first; its state goes after it.
+        HomeScreenState *leaving = m_home.release();
+        Q_EMIT homeChanged();
+        leaving->deleteLater();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "applockcontroller.h"
 #include "clock.h"
 #include "deviceauth.h"
+#include "homescreenstate.h"
 #include "passworddialogprompt.h"
 #include "sessioncontroller.h"
 
@@ -18,15 +19,14 @@
 
 class NotificationService;
 class SecureStore;
-class SignedInWork;
 class TezoApi;
 
 // The root of the application. It builds, in this order, the service client, the session
 // controller and the app-lock controller, and owns them (with the secure store and the device
 // verification behind the lock) for the life of the process; start() then restores the stored
 // session and reads the lock's switch. It decides what the window shows, locks the application
-// after a while in the background and routes clicked notifications. Until the home screen owns
-// it, the root also runs the signed-in background work while the main page is shown.
+// after a while in the background and routes clicked notifications. While the main screen is
+// shown the root keeps its state, which runs the signed-in background work.
 //
 // Destroying the root with work in flight is safe: the parts go in the reverse order of their
 // making, and whatever still waits for the service ends without touching them.
@@ -41,6 +41,7 @@ class TezoCrmApp : public QObject
     Q_PROPERTY(PasswordDialogPrompt *passwordPrompt READ passwordPrompt CONSTANT)
     Q_PROPERTY(Content content READ content NOTIFY contentChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY contentChanged)
+    Q_PROPERTY(HomeScreenState *home READ home NOTIFY homeChanged)
 
 public:
     enum class Content { Progress, Login, Lock, Home, StorageUnavailable };
@@ -67,8 +68,9 @@ public:
     [[nodiscard]] SessionController *session() const { return m_session.get(); }
     [[nodiscard]] AppLockController *appLock() const { return m_appLock.get(); }
     [[nodiscard]] PasswordDialogPrompt *passwordPrompt() const { return m_passwordPrompt; }
-    // The signed-in background work while the main page is shown; null otherwise.
-    [[nodiscard]] SignedInWork *signedInWork() const { return m_signedInWork.get(); }
+    // The main screen's state while it is shown (it runs the signed-in background work); null
+    // otherwise.
+    [[nodiscard]] HomeScreenState *home() const { return m_home.get(); }
 
     [[nodiscard]] Content content() const;
     // Why the secure store could not be used; empty while it works.
@@ -92,6 +94,9 @@ public:
 
 Q_SIGNALS:
     void contentChanged();
+    // The main screen's state was made or has gone; the window follows this, not content, so
+    // that it never shows the main screen without its state.
+    void homeChanged();
     // A clicked notification wants the home screen in front: every dialog and pushed page
     // closes.
     void dialogsCloseRequested();
@@ -110,7 +115,7 @@ private:
     std::unique_ptr<TezoApi> m_api;
     std::unique_ptr<SessionController> m_session;
     std::unique_ptr<AppLockController> m_appLock;
-    std::unique_ptr<SignedInWork> m_signedInWork;
+    std::unique_ptr<HomeScreenState> m_home;
     QString m_storageError;
     std::optional<std::chrono::system_clock::time_point> m_backgroundedAt;
     int m_resumeRefreshes = 0;

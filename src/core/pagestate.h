@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // What every page that shows service data shares: whether it is loading, the one error text
 // shown in place of its content (empty when there is none), and short messages for the snack
@@ -12,6 +13,7 @@
 class PageState : public QObject
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 

@@ -52,7 +52,7 @@ Rectangle {
             text: chip.text
             color: Theme.brand
             font.family: Theme.fontFamily
-            font.pointSize: 12
+            font.pixelSize: 12
             font.weight: Font.DemiBold
             elide: Text.ElideRight
             maximumLineCount: 1

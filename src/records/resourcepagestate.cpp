@@ -1,9 +1,13 @@
 #include "resourcepagestate.h"
 
+#include "crmformatters.h"
 #include "detached.h"
 #include "failuremessage.h"
 #include "json.h"
 #include "notificationservice.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace {
 
@@ -265,6 +269,98 @@ void ResourcePageState::resetFilters()
     m_sort = QStringLiteral("date");
     m_direction = QStringLiteral("desc");
     filtersChangedReload();
+}
+
+QCoro::Task<> ResourcePageState::remove(QVariantMap record)
+{
+    const qint64 id = Json::recordId(record);
+    if (id <= 0 || !m_api) co_return;
+    QPointer self(this);
+    try {
+        co_await m_api->remove(m_definition.path(), id);
+    } catch (const ApiException &error) {
+        if (self) showMessage(error.message());
+        co_return;
+    }
+    if (!self) co_return;
+    co_await load();
+}
+
+QCoro::Task<> ResourcePageState::change(
+    QString resource, qint64 id, QVariantMap changes, QString success)
+{
+    if (id <= 0 || !m_api) co_return;
+    QPointer self(this);
+    try {
+        co_await m_api->update(resource, id, changes);
+    } catch (const ApiException &error) {
+        if (self) showMessage(error.message());
+        co_return;
+    }
+    if (!self) co_return;
+    co_await load();
+    if (self && !success.isEmpty()) showMessage(success);
+}
+
+QCoro::Task<> ResourcePageState::togglePlannerDone(QVariantMap record)
+{
+    const bool done
+        = Json::displayText(record.value(QStringLiteral("status"))) == QLatin1String("3");
+    QVariantMap changes{{QStringLiteral("status"), done ? 2 : 3}};
+    co_await change(QStringLiteral("planner"), Json::recordId(record), changes, QString());
+}
+
+QCoro::Task<> ResourcePageState::toggleContractPaid(QVariantMap record)
+{
+    const bool paid
+        = Json::displayText(record.value(QStringLiteral("insurance_pay"))) == QLatin1String("1");
+    QVariantMap changes{{QStringLiteral("insurance_pay"), paid ? 0 : 1}};
+    const QString message = paid ? QStringLiteral("Оплата отмечена как не полученная")
+                                 : QStringLiteral("Оплата от страховой отмечена полученной");
+    co_await change(QStringLiteral("contracts"), Json::recordId(record), changes, message);
+}
+
+QCoro::Task<> ResourcePageState::setContractProlongation(QVariantMap record, int code)
+{
+    const int current
+        = int(Json::wholeNumber(record.value(QStringLiteral("prolongation"))).value_or(0));
+    const int value = current == code ? 0 : code;
+    QVariantMap changes{{QStringLiteral("prolongation"), value}};
+    const QString message = value == 1 ? QStringLiteral("Договор отмечен пролонгированным")
+        : value == 3 ? QStringLiteral("Отмечен переход в другую компанию")
+                     : QStringLiteral("Отметка договора снята");
+    co_await change(QStringLiteral("contracts"), Json::recordId(record), changes, message);
+}
+
+void ResourcePageState::copyItemDetails(const QVariantMap &record)
+{
+    const QString text = m_definition.path() == QLatin1String("contracts")
+        ? contractClipboardText(record)
+        : plannerClipboardText(record);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::clipboard()->setText(text);
+    }
+    showMessage(QStringLiteral("Информация скопирована"));
+}
+
+void ResourcePageState::requestRemove(const QVariantMap &record)
+{
+    startDetached(remove(record), "Deleting a record");
+}
+
+void ResourcePageState::requestTogglePlannerDone(const QVariantMap &record)
+{
+    startDetached(togglePlannerDone(record), "Marking a task");
+}
+
+void ResourcePageState::requestToggleContractPaid(const QVariantMap &record)
+{
+    startDetached(toggleContractPaid(record), "Marking a contract's payment");
+}
+
+void ResourcePageState::requestContractProlongation(const QVariantMap &record, int code)
+{
+    startDetached(setContractProlongation(record, code), "Marking a contract's renewal");
 }
 
 void ResourcePageState::setLoadingMore(bool loadingMore)

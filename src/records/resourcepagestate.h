@@ -85,6 +85,21 @@ public:
     Q_INVOKABLE void toggleDirection();
     Q_INVOKABLE void resetFilters();
 
+    // Row actions. Each that changes a record reloads the list afterwards; a failure leaves the
+    // list as it was and is reported through message().
+    // Deletes the record (the view has asked for confirmation).
+    QCoro::Task<> remove(QVariantMap record);
+    QCoro::Task<> togglePlannerDone(QVariantMap record);
+    QCoro::Task<> toggleContractPaid(QVariantMap record);
+    // code 1: renewed; 3: left for another company. The same code again takes the mark off.
+    QCoro::Task<> setContractProlongation(QVariantMap record, int code);
+    // Puts the record's details on the clipboard.
+    Q_INVOKABLE void copyItemDetails(const QVariantMap &record);
+    Q_INVOKABLE void requestRemove(const QVariantMap &record);
+    Q_INVOKABLE void requestTogglePlannerDone(const QVariantMap &record);
+    Q_INVOKABLE void requestToggleContractPaid(const QVariantMap &record);
+    Q_INVOKABLE void requestContractProlongation(const QVariantMap &record, int code);
+
 Q_SIGNALS:
     void loadingMoreChanged();
     void pageChanged();
@@ -94,6 +109,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] PageQuery pageQuery() const;
     QCoro::Task<> synchronizeNotifications();
+    // Sends the changes of one record, then reloads and reports success with the message.
+    QCoro::Task<> change(QString resource, qint64 id, QVariantMap changes, QString success);
     void setLoadingMore(bool loadingMore);
     void filtersChangedReload();
 

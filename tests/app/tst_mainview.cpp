@@ -15,6 +15,7 @@
 Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
@@ -61,7 +62,7 @@ private Q_SLOTS:
 
         QMetaObject::invokeMethod(unlock, "clicked");
         QTRY_COMPARE(root.content(), TezoCrmApp::Content::Home);
-        QTRY_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("signedInPage")));
+        QTRY_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("homeScreen")));
         QVERIFY(!lock->property("item").value<QQuickItem *>());
     }
 };

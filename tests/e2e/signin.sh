@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the demo service and the real app window under Xvfb with a throwaway keyring.
 # Signs in with the demo account by typing into the window, waits for the signed-in window,
-# and saves a screenshot of it.
+# and saves a screenshot of it; then walks the list sections at 1400 and 800 pixels wide and
+# saves a screenshot of each beside the first (<shot>-<section>-<width>.png).
 # usage: signin.sh <bin dir> <screenshot.png>   (run inside with-keyring and xvfb-run)
 set -euo pipefail
 bin=$1
@@ -29,11 +30,14 @@ pids+=($!)
 wait_for 20 grep -q '^listening on' "$work/service.log" || fail "the demo service did not start"
 port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/service.log")
 
-TEZO_CRM_SERVICE_URL="http://127.0.0.1:$port" "$bin/tezo-crm" >"$work/app.log" 2>&1 &
+TEZO_CRM_REPORT_FIRST_FRAME=1 TEZO_CRM_SERVICE_URL="http://127.0.0.1:$port" "$bin/tezo-crm" \
+  >"$work/app.log" 2>&1 &
 pids+=($!)
 wait_for 30 xdotool search --name '^TEZO CRM$' || fail "the window did not appear"
 window=$(xdotool search --name '^TEZO CRM$' | head -n 1)
-sleep 1 # let the first frames settle before typing
+# Typing before the sign-in screen is drawn would go nowhere (slow under the sanitizers).
+wait_for 60 grep -q '^first-frame' "$work/app.log" || fail "the sign-in screen did not appear"
+sleep 0.5
 xdotool windowfocus --sync "$window"
 
 # The e-mail field has focus; Enter moves to the password, Enter in the password signs in.
@@ -42,8 +46,23 @@ xdotool key Return
 xdotool type --delay 20 'demo12345'
 xdotool key Return
 
-wait_for 30 xdotool search --name '^TEZO CRM — ' || fail "the window did not reach the signed-in state"
+wait_for 60 xdotool search --name '^TEZO CRM — ' || fail "the window did not reach the signed-in state"
 sleep 1 # the page is on screen; give the renderer a frame or two before the picture
 import -window root "$shot"
 echo "e2e: signed in as: $(xdotool getwindowname "$window")"
 echo "e2e: screenshot saved to $shot"
+
+# Alt+2, Alt+3 and Alt+4 are the clients, contracts and planner sections.
+for width in 1400 800; do
+  xdotool windowsize --sync "$window" "$width" 880 || true
+  xdotool windowmove "$window" 0 0 || true
+  for entry in 2:clients 3:contracts 4:planner; do
+    xdotool windowfocus --sync "$window"
+    xdotool key "alt+${entry%%:*}"
+    sleep 2 # the page's first records arrive from the demo service
+    out="${shot%.png}-${entry#*:}-$width.png"
+    import -window root -crop "${width}x880+0+0" "$out"
+    echo "e2e: $out"
+  done
+done
+kill -0 "${pids[1]}" || fail "the program ended while walking the sections"

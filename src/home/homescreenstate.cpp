@@ -1,0 +1,102 @@
+#include "homescreenstate.h"
+
+#include "notificationservice.h"
+#include "resourcepagestate.h"
+#include "resourceschema.h"
+#include "sessioncontroller.h"
+#include "signedinwork.h"
+
+HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
+    NotificationService *notifications, Clock clock, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_session(session)
+    , m_notifications(notifications)
+    , m_clock(clock ? std::move(clock) : systemClock())
+    , m_work(std::make_unique<SignedInWork>(api, session, notifications))
+{
+    connect(m_notifications, &NotificationService::openedPlannerIdChanged, this,
+        &HomeScreenState::openNotification);
+    connect(m_notifications, &NotificationService::openedContractIdChanged, this,
+        &HomeScreenState::openNotification);
+}
+
+HomeScreenState::~HomeScreenState() = default;
+
+void HomeScreenState::start()
+{
+    openNotification();
+    m_work->start();
+}
+
+QString HomeScreenState::pageKey() const
+{
+    return QStringLiteral("%1:%2:%3").arg(int(m_section)).arg(m_focusId).arg(m_pageVersion);
+}
+
+int HomeScreenState::navigationIndex() const
+{
+    return int(CrmSection::visibleSections().indexOf(m_section));
+}
+
+QVariantList HomeScreenState::navigation() const
+{
+    QVariantList entries;
+    for (CrmSection::Section section : CrmSection::visibleSections()) {
+        entries.append(QVariantMap{
+            {QStringLiteral("section"), int(section)},
+            {QStringLiteral("label"), CrmSection::label(section)},
+            {QStringLiteral("glyph"), CrmSection::glyph(section)},
+            {QStringLiteral("icon"), uint(CrmSection::icon(section))},
+        });
+    }
+    return entries;
+}
+
+void HomeScreenState::select(CrmSection::Section section)
+{
+    showPage(section, 0, m_pageVersion + 1);
+}
+
+void HomeScreenState::openResource(CrmSection::Section section, qint64 id)
+{
+    showPage(section, id, m_pageVersion);
+}
+
+void HomeScreenState::signOut()
+{
+    m_session->signOut();
+}
+
+void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int version)
+{
+    m_section = section;
+    m_focusId = focusId > 0 ? focusId : 0;
+    m_pageVersion = version;
+    // Every change of the page's identity makes a fresh page: search, scroll and data go. The
+    // old page's state goes after the view has let go of it.
+    if (m_resourcePage) {
+        m_resourcePage.release()->deleteLater();
+    }
+    const QString path = CrmSection::resourcePath(section);
+    if (const ResourceDefinition *definition = definitionFor(path)) {
+        m_resourcePage = std::make_unique<ResourcePageState>(
+            m_api, *definition, m_focusId, m_notifications.data(), m_clock);
+        m_resourcePage->reload();
+    }
+    Q_EMIT pageChanged();
+}
+
+void HomeScreenState::openNotification()
+{
+    if (!m_notifications) return;
+    // A contract first; a planner task set at the same time opens on the next run, which
+    // clearing the contract's value starts.
+    if (const std::optional<qint64> contract = m_notifications->openedContractId()) {
+        showPage(CrmSection::Contracts, *contract, m_pageVersion);
+        m_notifications->setOpenedContractId(std::nullopt);
+    } else if (const std::optional<qint64> task = m_notifications->openedPlannerId()) {
+        showPage(CrmSection::Planner, *task, m_pageVersion);
+        m_notifications->setOpenedPlannerId(std::nullopt);
+    }
+}

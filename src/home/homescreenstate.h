@@ -1,0 +1,85 @@
+#pragma once
+
+#include "clock.h"
+#include "crmsection.h"
+#include "resourcepagestate.h"
+#include "sessioncontroller.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <QVariantList>
+
+#include <memory>
+
+class NotificationService;
+class SignedInWork;
+class TezoApi;
+
+// The state of the signed-in main screen: which section is shown and for which record, the
+// identity of the page (a new identity means a fresh page), the navigation entries, and the
+// signed-in background work, which lives as long as this object. A clicked notification opens
+// its contract or planner task here.
+class HomeScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application root while the main screen is shown")
+
+    Q_PROPERTY(CrmSection::Section section READ section NOTIFY pageChanged)
+    Q_PROPERTY(QString title READ title NOTIFY pageChanged)
+    Q_PROPERTY(qint64 focusId READ focusId NOTIFY pageChanged)
+    Q_PROPERTY(int pageVersion READ pageVersion NOTIFY pageChanged)
+    Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
+    // The position of the section in the navigation; -1 for a section without an entry.
+    Q_PROPERTY(int navigationIndex READ navigationIndex NOTIFY pageChanged)
+    Q_PROPERTY(QVariantList navigation READ navigation CONSTANT)
+    Q_PROPERTY(ResourcePageState *resourcePage READ resourcePage NOTIFY pageChanged)
+    Q_PROPERTY(SessionController *session READ session CONSTANT)
+
+public:
+    // None of the inputs is owned; all must outlive this object.
+    HomeScreenState(TezoApi *api, SessionController *session, NotificationService *notifications,
+        Clock clock = systemClock(), QObject *parent = nullptr);
+    ~HomeScreenState() override;
+
+    // Starts the background work and opens a notification clicked before the screen existed.
+    void start();
+
+    [[nodiscard]] CrmSection::Section section() const { return m_section; }
+    [[nodiscard]] QString title() const { return CrmSection::label(m_section); }
+    [[nodiscard]] qint64 focusId() const { return m_focusId; }
+    [[nodiscard]] int pageVersion() const { return m_pageVersion; }
+    // Section, focus id and version: the page is made afresh whenever it changes.
+    [[nodiscard]] QString pageKey() const;
+    [[nodiscard]] int navigationIndex() const;
+    // One entry per navigable section: {section, label, glyph, icon}.
+    [[nodiscard]] QVariantList navigation() const;
+    // The list page's state while a record section is shown; null otherwise.
+    [[nodiscard]] ResourcePageState *resourcePage() const { return m_resourcePage.get(); }
+    [[nodiscard]] SessionController *session() const { return m_session; }
+    [[nodiscard]] SignedInWork *signedInWork() const { return m_work.get(); }
+
+    // A navigation choice: the section afresh, without a record, even when it is shown now.
+    Q_INVOKABLE void select(CrmSection::Section section);
+    // The section with this record in focus (0 for none); the version stays.
+    Q_INVOKABLE void openResource(CrmSection::Section section, qint64 id = 0);
+    Q_INVOKABLE void signOut();
+
+Q_SIGNALS:
+    void pageChanged();
+
+private:
+    void showPage(CrmSection::Section section, qint64 focusId, int version);
+    void openNotification();
+
+    TezoApi *m_api;
+    SessionController *m_session;
+    QPointer<NotificationService> m_notifications;
+    Clock m_clock;
+    std::unique_ptr<SignedInWork> m_work;
+    std::unique_ptr<ResourcePageState> m_resourcePage;
+    CrmSection::Section m_section = CrmSection::Dashboard;
+    qint64 m_focusId = 0;
+    int m_pageVersion = 0;
+};

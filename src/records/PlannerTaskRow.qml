@@ -1,0 +1,168 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TezoCrm.Ui
+import TezoCrm.Records
+
+// A planner task: coloured by its state (done, cancelled, overdue, in work), its moments as
+// chips with the status and importance, the comment, and its actions: four buttons from 760
+// pixels wide, a menu below that.
+ItemDelegate {
+    id: row
+
+    required property var record
+    required property string title
+    required property string subtitle
+    required property var dateChips
+    required property bool focused
+    required property bool done
+    required property bool cancelled
+    required property bool overdue
+    required property ResourcePageState pageState
+    signal removeRequested(var record, string title)
+
+    readonly property string statusCode: String(record["status"] ?? "")
+    readonly property color accent: done ? "#22A447" : cancelled ? "#94A3B8"
+                                    : overdue ? "#EF2929" : statusCode === "2" ? "#7C3AED"
+                                    : "#3B82F6"
+    readonly property bool wide: width >= 760
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+    padding: 14
+    bottomPadding: 18
+    // Opens the editor once it exists.
+    onClicked: { }
+
+    function act(value: string) {
+        if (value === "copy_info")
+            row.pageState.copyItemDetails(row.record);
+        else if (value === "toggle_done")
+            row.pageState.requestTogglePlannerDone(row.record);
+        else if (value !== "edit")
+            row.removeRequested(row.record, row.title);
+    }
+
+    background: Rectangle {
+        radius: Theme.rowRadius
+        color: row.focused ? Theme.brandTint : row.done ? "#F0FDF4" : row.cancelled ? "#F8FAFC"
+               : row.overdue ? "#FFF3F3" : Theme.surface
+        border.color: row.activeFocus ? Theme.brand : Theme.border
+        border.width: 1
+        clip: true
+        Rectangle {
+            objectName: "accentBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: Theme.rowRadius / 2
+            anchors.rightMargin: Theme.rowRadius / 2
+            height: 4
+            color: row.accent
+        }
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Label {
+                objectName: "rowTitle"
+                Layout.fillWidth: true
+                text: row.title
+                textFormat: Text.PlainText
+                font.weight: Font.Black
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: Theme.textColor
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 6
+                Repeater {
+                    model: row.dateChips
+                    delegate: CrmDateChip {
+                        required property var modelData
+                        value: row.record[modelData.key]
+                        label: modelData.label
+                    }
+                }
+                PlannerStatusChip {
+                    status: row.statusCode
+                    overdue: row.overdue
+                }
+                Rectangle {
+                    visible: String(row.record["prime"] ?? "") === "1"
+                    implicitWidth: children[0].implicitWidth + 20
+                    implicitHeight: children[0].implicitHeight + 12
+                    radius: height / 2
+                    color: "#FEF3C7"
+                    Label {
+                        anchors.centerIn: parent
+                        text: "Важная"
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: "#B45309"
+                    }
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: row.subtitle.length > 0
+                text: row.subtitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                color: Theme.muted
+            }
+        }
+
+        Row {
+            objectName: "rowButtons"
+            Layout.alignment: Qt.AlignTop
+            visible: row.wide
+            RowIconButton {
+                glyph: row.done ? "restart_alt" : "event_available"
+                color: row.done ? Theme.brand : row.accent
+                tip: row.done ? "Вернуть в работу" : "Отметить выполненной"
+                onClicked: row.act("toggle_done")
+            }
+            RowIconButton {
+                glyph: "content_copy"
+                tip: "Скопировать информацию"
+                onClicked: row.act("copy_info")
+            }
+            RowIconButton {
+                glyph: "edit"
+                tip: "Изменить"
+                // Opens the editor once it exists.
+                enabled: false
+            }
+            RowIconButton {
+                glyph: "delete_outline"
+                color: "#DC2626"
+                tip: "Удалить"
+                onClicked: row.act("delete")
+            }
+        }
+        RowMenuButton {
+            objectName: "rowMenu"
+            Layout.alignment: Qt.AlignTop
+            visible: !row.wide
+            entries: [
+                { value: "copy_info", text: "Скопировать информацию", enabled: true },
+                { value: "toggle_done", text: row.done ? "Вернуть в работу" : "Отметить выполненной",
+                  enabled: true },
+                { value: "edit", text: "Изменить", enabled: false },
+                { value: "delete", text: "Удалить", enabled: true }
+            ]
+            onChosen: value => row.act(value)
+        }
+    }
+}

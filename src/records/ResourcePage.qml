@@ -1,0 +1,280 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TezoCrm.Ui
+import TezoCrm.Records
+
+// The list of one record kind: search, the planner's filters, the offline card, the count
+// line and the records, loaded 50 at a time as the list nears its end.
+Item {
+    id: page
+
+    required property ResourcePageState state
+    readonly property string kind: state.definition.path
+    readonly property bool planner: kind === "planner"
+    readonly property bool contracts: kind === "contracts"
+    readonly property bool narrow: width < 720
+    property string pendingRemovalTitle
+    property var pendingRemoval: ({})
+
+    function confirmRemoval(record: var, title: string) {
+        page.pendingRemoval = record;
+        page.pendingRemovalTitle = title;
+        removeDialog.open();
+    }
+
+    Shortcut {
+        sequence: "Ctrl+F"
+        onActivated: searchField.forceActiveFocus()
+    }
+    Shortcut {
+        sequence: "F5"
+        onActivated: page.state.reload()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: page.narrow ? 16 : 24
+        anchors.rightMargin: page.narrow ? 16 : 24
+        anchors.topMargin: 16
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                Layout.fillWidth: true
+                placeholderText: "Поиск"
+                leftPadding: 40
+                rightPadding: 44
+                selectByMouse: true
+                Accessible.name: "Поиск (Ctrl+F)"
+                onAccepted: page.state.search(text)
+                background: Rectangle {
+                    implicitHeight: 48
+                    radius: Theme.fieldRadius
+                    color: Theme.surface
+                    border.color: searchField.activeFocus ? Theme.brand : Theme.border
+                    border.width: 1
+                }
+                Icon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "search"
+                }
+                ToolButton {
+                    objectName: "searchSubmit"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "arrow_forward"
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 20
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: "Найти"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Найти (Enter)"
+                    onClicked: page.state.search(searchField.text)
+                }
+            }
+            Button {
+                objectName: "addButton"
+                // Opens the editor once it exists.
+                enabled: false
+                highlighted: true
+                text: page.narrow ? "+" : "+  Добавить"
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Добавить"
+                ToolTip.visible: hovered
+                ToolTip.text: "Добавить (Ctrl+N)"
+            }
+        }
+
+        PlannerFilterPanel {
+            objectName: "filterPanel"
+            visible: page.planner
+            Layout.fillWidth: true
+            state: page.state
+        }
+
+        Rectangle {
+            objectName: "offlineCard"
+            visible: page.state.offline
+            Layout.fillWidth: true
+            implicitHeight: offlineRow.implicitHeight + 24
+            radius: Theme.rowRadius
+            color: Theme.surface
+            border.color: Theme.border
+            RowLayout {
+                id: offlineRow
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 12
+                Icon { name: "cloud_off"; color: Theme.brand }
+                ColumnLayout {
+                    spacing: 2
+                    Label {
+                        text: "Показаны сохранённые данные"
+                        font.bold: true
+                        color: Theme.textColor
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: "Добавление и изменение требуют подключения"
+                        wrapMode: Text.Wrap
+                        color: Theme.muted
+                    }
+                }
+            }
+        }
+
+        Label {
+            objectName: "countLine"
+            visible: !page.state.loading && page.state.error.length === 0
+                     && page.state.model.count > 0
+            text: page.state.countText
+            font.pixelSize: 12
+            color: Theme.muted
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: page.state.loading
+                visible: running
+            }
+            ErrorPanel {
+                objectName: "errorPanel"
+                anchors.fill: parent
+                visible: !page.state.loading && page.state.error.length > 0
+                text: page.state.error
+                retryText: "Повторить"
+                onRetry: page.state.reload()
+            }
+            Label {
+                objectName: "emptyText"
+                anchors.centerIn: parent
+                visible: !page.state.loading && page.state.error.length === 0
+                         && page.state.model.count === 0
+                text: "Записей пока нет"
+                color: Theme.muted
+            }
+
+            ListView {
+                id: list
+                objectName: "recordList"
+                anchors.fill: parent
+                visible: !page.state.loading && page.state.error.length === 0
+                         && page.state.model.count > 0
+                clip: true
+                spacing: 10
+                bottomMargin: 16
+                model: page.state.model
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                boundsBehavior: Flickable.DragAndOvershootBounds
+                ScrollBar.vertical: ScrollBar { }
+                Accessible.name: page.state.definition.singular
+                delegate: page.planner ? plannerRow : page.contracts ? contractCard : genericRow
+
+                // Near the end, the next page.
+                onContentYChanged: {
+                    if (contentHeight - (contentY + height) < 500 && page.state.hasMore
+                            && !page.state.loadingMore)
+                        page.state.requestMore();
+                }
+                // Pulled down past the top: reload.
+                onDragEnded: if (contentY < -80) page.state.reload()
+            }
+        }
+
+        // While there are more records: a spinner while they load, otherwise "Показать ещё".
+        Item {
+            objectName: "pagingRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            visible: page.state.hasMore && !page.state.loading && page.state.error.length === 0
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: page.state.loadingMore
+                visible: running
+            }
+            Button {
+                objectName: "moreButton"
+                anchors.centerIn: parent
+                visible: !page.state.loadingMore
+                flat: true
+                text: "Показать ещё"
+                font.capitalization: Font.MixedCase
+                Accessible.name: text
+                onClicked: page.state.requestMore()
+            }
+        }
+    }
+
+    Component {
+        id: genericRow
+        GenericRecordRow {
+            width: ListView.view.width
+            pageState: page.state
+            onRemoveRequested: (record, title) => page.confirmRemoval(record, title)
+        }
+    }
+    Component {
+        id: plannerRow
+        PlannerTaskRow {
+            width: ListView.view.width
+            pageState: page.state
+            onRemoveRequested: (record, title) => page.confirmRemoval(record, title)
+        }
+    }
+    Component {
+        id: contractCard
+        ContractCard {
+            width: ListView.view.width
+            pageState: page.state
+            onRemoveRequested: (record, title) => page.confirmRemoval(record, title)
+        }
+    }
+
+    Dialog {
+        id: removeDialog
+        objectName: "removeDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: "Подтвердите удаление"
+        width: Math.min(420, page.width - 32)
+        Label {
+            width: parent.width
+            text: "Удалить " + (page.contracts ? "договор" : page.state.definition.singular) + "?"
+            wrapMode: Text.Wrap
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            padding: 16
+            spacing: 8
+            Button {
+                objectName: "confirmRemove"
+                text: "Удалить"
+                highlighted: true
+                Accessible.name: text
+                onClicked: removeDialog.accept()
+            }
+            Button {
+                text: "Отмена"
+                flat: true
+                Accessible.name: text
+                onClicked: removeDialog.reject()
+            }
+        }
+        onAccepted: page.state.requestRemove(page.pendingRemoval)
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import TezoCrm.Ui
+
+// An icon button of a row's actions; the tooltip is also its accessible name.
+ToolButton {
+    id: button
+
+    property string glyph
+    property string tip
+    property color color: Theme.brand
+
+    text: glyph
+    font.family: Theme.iconFamily
+    font.pixelSize: 22
+    font.capitalization: Font.MixedCase
+    Material.foreground: enabled ? color : Theme.muted
+    Accessible.name: tip
+    ToolTip.visible: hovered && tip.length > 0
+    ToolTip.text: tip
+    ToolTip.delay: 500
+}

@@ -1,0 +1,39 @@
+pragma ComponentBehavior: Bound
+import QtQml
+import QtQuick
+import QtQuick.Controls
+import TezoCrm.Ui
+
+// The "more" button at the end of a row and its menu; entries are {value, text, enabled}.
+ToolButton {
+    id: button
+
+    property var entries: []
+    signal chosen(string value)
+
+    text: "more_vert"
+    font.family: Theme.iconFamily
+    font.pixelSize: 22
+    font.capitalization: Font.MixedCase
+    Accessible.name: "Действия"
+    ToolTip.visible: hovered
+    ToolTip.text: "Действия"
+    onClicked: menu.open()
+
+    Menu {
+        id: menu
+        y: button.height
+    }
+    Instantiator {
+        model: button.entries
+        delegate: MenuItem {
+            required property var modelData
+            text: modelData.text
+            enabled: modelData.enabled
+            Accessible.name: text
+            onTriggered: button.chosen(modelData.value)
+        }
+        onObjectAdded: (index, object) => menu.insertItem(index, object)
+        onObjectRemoved: (index, object) => menu.removeItem(object)
+    }
+}

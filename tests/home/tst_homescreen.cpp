@@ -1,0 +1,216 @@
+#include "fakeservice.h"
+#include "homescreenstate.h"
+#include "memorysecurestore.h"
+#include "notificationservice.h"
+#include "recordingnotifier.h"
+#include "resourcepagestate.h"
+#include "sessioncontroller.h"
+#include "signedinwork.h"
+#include "taskrunner.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+
+using Section = CrmSection::Section;
+using namespace std::chrono_literals;
+
+// The main screen's state and its view: sections, page identity, clicked notifications, and
+// the rail, drawer and labels by width.
+class TestHomeScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
+    void init()
+    {
+        m_service = std::make_unique<FakeService>();
+        m_store = std::make_unique<MemorySecureStore>();
+        m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
+        m_store->values().insert(TezoApi::UserIdKey, QStringLiteral("7"));
+        m_api = std::make_unique<TezoApi>(m_service->baseUrl(), m_store.get());
+        m_api->setRequestTimeout(2s);
+        m_session = std::make_unique<SessionController>(m_api.get());
+        m_notifications = std::make_unique<NotificationService>(
+            std::make_unique<RecordingNotifier>(), std::make_unique<MemorySecureStore>(),
+            systemClock(), QByteArray("Asia/Yekaterinburg"));
+        const QByteArray empty = R"({"data":{"items":[],"total":0}})";
+        for (const char *path : {"/v1/clients", "/v1/vehicles", "/v1/contracts", "/v1/planner"}) {
+            m_service->onJson(QStringLiteral("GET"), QString::fromLatin1(path), 200, empty);
+        }
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_engine.reset();
+        m_home.reset();
+    }
+
+    void selectMakesAFreshPage()
+    {
+        HomeScreenState &home = makeHome();
+        QCOMPARE(home.section(), Section::Dashboard);
+        QVERIFY(!home.resourcePage());
+        home.select(Section::Clients);
+        QCOMPARE(home.title(), QStringLiteral("Клиенты"));
+        QCOMPARE(home.pageVersion(), 1);
+        QCOMPARE(home.navigationIndex(), 1);
+        QPointer<ResourcePageState> first = home.resourcePage();
+        QVERIFY(first);
+        QCOMPARE(first->definition().path(), QStringLiteral("clients"));
+
+        // The same section again: a new page, not the old one.
+        home.select(Section::Clients);
+        QCOMPARE(home.pageVersion(), 2);
+        QTRY_VERIFY(!first);
+        QVERIFY(home.resourcePage());
+    }
+
+    // Opening a record keeps the version; vehicles have no navigation entry.
+    void openResourceFocusesTheRecord()
+    {
+        HomeScreenState &home = makeHome();
+        home.openResource(Section::Vehicles, 42);
+        QCOMPARE(home.section(), Section::Vehicles);
+        QCOMPARE(home.focusId(), 42);
+        QCOMPARE(home.pageVersion(), 0);
+        QCOMPARE(home.navigationIndex(), -1);
+        QCOMPARE(home.title(), QStringLiteral("Автомобили"));
+        QCOMPARE(home.resourcePage()->focusId(), 42);
+        QCOMPARE(home.pageKey(), QStringLiteral("2:42:0"));
+    }
+
+    // A contract and a task clicked together: the contract opens, then the task; both values
+    // are cleared afterwards.
+    void clickedNotificationsOpenTheirRecords()
+    {
+        m_notifications->setOpenedContractId(9);
+        m_notifications->setOpenedPlannerId(5);
+        HomeScreenState &home = makeHome();
+        QSignalSpy pages(&home, &HomeScreenState::pageChanged);
+        home.start();
+        QCOMPARE(pages.count(), 2);
+        QCOMPARE(home.section(), Section::Planner);
+        QCOMPARE(home.focusId(), 5);
+        QCOMPARE(m_notifications->openedContractId(), std::nullopt);
+        QCOMPARE(m_notifications->openedPlannerId(), std::nullopt);
+
+        m_notifications->setOpenedContractId(11);
+        QCOMPARE(home.section(), Section::Contracts);
+        QCOMPARE(home.focusId(), 11);
+    }
+
+    void navigationLeavesOutThreeSections()
+    {
+        HomeScreenState &home = makeHome();
+        QStringList labels;
+        for (const QVariant &entry : home.navigation()) {
+            labels.append(entry.toMap().value(QStringLiteral("label")).toString());
+        }
+        QCOMPARE(labels,
+            (QStringList{QStringLiteral("Обзор"), QStringLiteral("Клиенты"),
+                QStringLiteral("Договоры"), QStringLiteral("Планировщик"),
+                QStringLiteral("Общение"), QStringLiteral("Партнёрка"),
+                QStringLiteral("Статистика"), QStringLiteral("Настройки")}));
+        QCOMPARE(CrmSection::forTargetType(QStringLiteral("vehicles")), Section::Vehicles);
+        QCOMPARE(CrmSection::forTargetType(QStringLiteral("messages")), Section::Dashboard);
+    }
+
+    // 900 px and wider: the rail; narrower: the menu button and drawer. Labels beside the
+    // rail's icons from 1200 px.
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::addColumn<bool>("extended");
+        QTest::newRow("899") << 899 << false << false;
+        QTest::newRow("900") << 900 << true << false;
+        QTest::newRow("1199") << 1199 << true << false;
+        QTest::newRow("1200") << 1200 << true << true;
+    }
+
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, rail);
+        QFETCH(bool, extended);
+        HomeScreenState &home = makeHome();
+        QQuickItem *view = show(home, width);
+        QVERIFY(view);
+        QCOMPARE(child(view, "navigationRail")->isVisible(), rail);
+        QCOMPARE(child(view, "menuButton")->isVisible(), !rail);
+        QCOMPARE(view->property("extended").toBool(), extended);
+        if (rail) {
+            QCOMPARE(child(view, "navigationRail")->width(), extended ? 232.0 : 88.0);
+        }
+    }
+
+    // The page follows the section: a list for record kinds, the placeholder otherwise.
+    void pageFollowsTheSection()
+    {
+        HomeScreenState &home = makeHome();
+        QQuickItem *view = show(home, 1300);
+        QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("notReadyPage")));
+        home.select(Section::Contracts);
+        QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("resourcePage")));
+        QCOMPARE(
+            child(view, "sectionTitle")->property("text").toString(), QStringLiteral("Договоры"));
+        QTRY_VERIFY(child(view, "emptyText")->isVisible());
+        home.select(Section::Statistics);
+        QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("notReadyPage")));
+        QTRY_VERIFY(!view->findChild<QQuickItem *>(QStringLiteral("resourcePage")));
+    }
+
+private:
+    HomeScreenState &makeHome()
+    {
+        m_home = std::make_unique<HomeScreenState>(
+            m_api.get(), m_session.get(), m_notifications.get());
+        return *m_home;
+    }
+
+    QQuickItem *show(HomeScreenState &home, int width)
+    {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(
+            m_engine.get(), QUrl(QStringLiteral("qrc:/TezoCrm/Home/HomeScreen.qml")));
+        m_view.reset(component.createWithInitialProperties(
+            {{QStringLiteral("home"), QVariant::fromValue(&home)}, {QStringLiteral("width"), width},
+                {QStringLiteral("height"), 800}}));
+        if (!m_view) qWarning().noquote() << component.errorString();
+        return qobject_cast<QQuickItem *>(m_view.get());
+    }
+
+    static QQuickItem *child(QQuickItem *view, const char *name)
+    {
+        auto *item = view->findChild<QQuickItem *>(QString::fromLatin1(name));
+        if (!item) qFatal("no item %s", name);
+        return item;
+    }
+
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<TezoApi> m_api;
+    std::unique_ptr<SessionController> m_session;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<HomeScreenState> m_home;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_view;
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "tst_homescreen.moc"

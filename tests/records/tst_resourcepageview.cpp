@@ -1,0 +1,162 @@
+#include "fakeservice.h"
+#include "memorysecurestore.h"
+#include "resourcepagestate.h"
+#include "resourceschema.h"
+#include "taskrunner.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString Get = QStringLiteral("GET");
+const QByteArray OneTask
+    = R"({"data":{"items":[{"id":1,"name":"Позвонить","status":1,"date":"2030-01-01 10:00:00"}],"total":3,"has_more":true}})";
+} // namespace
+
+// The list page as laid out: which parts show for which state and width.
+class TestResourcePageView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
+    void init()
+    {
+        m_service = std::make_unique<FakeService>();
+        m_store = std::make_unique<MemorySecureStore>();
+        m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
+        m_store->values().insert(TezoApi::UserIdKey, QStringLiteral("7"));
+        m_api = std::make_unique<TezoApi>(m_service->baseUrl(), m_store.get());
+        m_api->setRequestTimeout(2s);
+        QVERIFY(*runTask(m_api->hasSession()).value);
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_engine.reset();
+        m_state.reset();
+    }
+
+    // Four buttons from 760 pixels, a menu below; the filter panel open from 720, closed below.
+    void plannerByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("buttons");
+        QTest::addColumn<bool>("filtersOpen");
+        // The rows and the panel are 48 pixels narrower than the page (24 on each side).
+        QTest::newRow("row 760") << 808 << true << true;
+        QTest::newRow("row 759") << 807 << false << true;
+        QTest::newRow("panel 720") << 768 << false << true;
+        QTest::newRow("panel 719") << 767 << false << false;
+    }
+
+    void plannerByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, buttons);
+        QFETCH(bool, filtersOpen);
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, OneTask);
+        QQuickItem *view = show(plannerDefinition(), width);
+        QTRY_VERIFY(child(view, "rowTitle") && child(view, "rowTitle")->isVisible());
+        QQuickItem *row = child(view, "rowTitle")->parentItem()->parentItem()->parentItem();
+        const qreal rowWidth = row->width();
+        QCOMPARE(child(view, "rowButtons")->isVisible(), rowWidth >= 760);
+        QCOMPARE(child(view, "rowButtons")->isVisible(), buttons);
+        QCOMPARE(child(view, "rowMenu")->isVisible(), !buttons);
+        QCOMPARE(child(view, "filterBody")->isVisible(), filtersOpen);
+        QCOMPARE(child(view, "countLine")->property("text").toString(),
+            QStringLiteral("Показано 1 из 3"));
+        QVERIFY(child(view, "pagingRow")->isVisible());
+    }
+
+    void emptyAndFailed()
+    {
+        m_service->onJson(
+            Get, QStringLiteral("/v1/clients"), 200, R"({"data":{"items":[],"total":0}})");
+        QQuickItem *view = show(clientsDefinition(), 1000);
+        QTRY_VERIFY(child(view, "emptyText")->isVisible());
+        QVERIFY(!child(view, "countLine")->isVisible());
+        QVERIFY(!child(view, "errorPanel")->isVisible());
+
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 500, R"({"message":"Сбой"})");
+        m_state->reload();
+        QTRY_VERIFY(child(view, "errorPanel")->isVisible());
+        QCOMPARE(child(view, "errorText")->property("text").toString(), QStringLiteral("Сбой"));
+        QVERIFY(!child(view, "emptyText")->isVisible());
+    }
+
+    // A first page from the offline copy shows the card above the list.
+    void offlineCard()
+    {
+        m_store->values().insert(QStringLiteral("offline_cache_7_clients_page_1"),
+            QStringLiteral(R"([{"id":1,"name":"Анна"}])"));
+        m_service->on(Get, QStringLiteral("/v1/clients"), {.mode = FakeService::Reply::Mode::Cut});
+        QQuickItem *view = show(clientsDefinition(), 1000);
+        QTRY_VERIFY(child(view, "offlineCard")->isVisible());
+        QTRY_VERIFY(child(view, "rowTitle"));
+        QCOMPARE(child(view, "rowTitle")->property("text").toString(), QStringLiteral("Анна"));
+    }
+
+private:
+    QQuickItem *show(const ResourceDefinition &definition, int width)
+    {
+        m_state = std::make_unique<ResourcePageState>(m_api.get(), definition);
+        m_state->reload();
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(m_engine.get());
+        // In a window: a list makes its rows when the window lays it out.
+        component.setData(
+            "import QtQuick\nimport TezoCrm.Records\n"
+            "Window {\n"
+            "    id: window\n"
+            "    required property ResourcePageState state\n"
+            "    height: 900; visible: true\n"
+            "    ResourcePage { objectName: \"page\"; anchors.fill: parent; state: window.state }\n"
+            "}",
+            QUrl());
+        m_view.reset(component.createWithInitialProperties(
+            {{QStringLiteral("state"), QVariant::fromValue(m_state.get())},
+                {QStringLiteral("width"), width}}));
+        if (!m_view) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        return m_view->findChild<QQuickItem *>(QStringLiteral("page"));
+    }
+
+    // The first item of that name under the view, through the visual tree (a list's rows
+    // have no object parent).
+    static QQuickItem *child(QQuickItem *view, const char *name)
+    {
+        if (!view) return nullptr;
+        const QList<QQuickItem *> children = view->childItems();
+        for (QQuickItem *item : children) {
+            if (item->objectName() == QLatin1String(name)) return item;
+            if (QQuickItem *found = child(item, name)) return found;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<TezoApi> m_api;
+    std::unique_ptr<ResourcePageState> m_state;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_view;
+};
+
+QTEST_MAIN(TestResourcePageView)
+#include "tst_resourcepageview.moc"
