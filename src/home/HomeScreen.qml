@@ -32,6 +32,11 @@ Rectangle {
         target: screen.home
         function onPageChanged() { screen.showPage(); }
     }
+    // The list page's action messages.
+    Connections {
+        target: screen.home.resourcePage
+        function onMessage(text: string) { snackBar.show(text); }
+    }
 
     // Alt+1 … Alt+8 choose the navigation's sections in order.
     Repeater {
@@ -255,6 +260,10 @@ Rectangle {
         anchors.left: rail.visible ? rail.right : parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+    }
+
+    SnackBar {
+        id: snackBar
     }
 
     Drawer {

@@ -7,6 +7,8 @@
 #include "resourceschema.h"
 #include "taskrunner.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -260,6 +262,102 @@ private Q_SLOTS:
         state.resetFilters();
         QCOMPARE(state.filterSummary(), QStringLiteral("Все задачи · сначала новые"));
         QTRY_VERIFY(!state.loading());
+    }
+
+    // Each contract mark sends one integer and reports what it did; the list reloads first.
+    void contractMarks_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<int>("action"); // 0: payment, 1 or 3: the prolongation code
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("paid → not paid") << QByteArray(R"({"id":4,"insurance_pay":"1"})") << 0
+                                         << QByteArray(R"({"insurance_pay":0})")
+                                         << QStringLiteral("Оплата отмечена как не полученная");
+        QTest::newRow("not paid → paid")
+            << QByteArray(R"({"id":4,"insurance_pay":0})") << 0
+            << QByteArray(R"({"insurance_pay":1})")
+            << QStringLiteral("Оплата от страховой отмечена полученной");
+        QTest::newRow("renewed") << QByteArray(R"({"id":4})") << 1
+                                 << QByteArray(R"({"prolongation":1})")
+                                 << QStringLiteral("Договор отмечен пролонгированным");
+        QTest::newRow("left") << QByteArray(R"({"id":4,"prolongation":1})") << 3
+                              << QByteArray(R"({"prolongation":3})")
+                              << QStringLiteral("Отмечен переход в другую компанию");
+        QTest::newRow("mark taken off")
+            << QByteArray(R"({"id":4,"prolongation":"3"})") << 3
+            << QByteArray(R"({"prolongation":0})") << QStringLiteral("Отметка договора снята");
+    }
+
+    void contractMarks()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(int, action);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, message);
+        m_service->onJson(Get, QStringLiteral("/v1/contracts"), 200, page(1, 2, 2, false));
+        m_service->onJson(QStringLiteral("PATCH"), QStringLiteral("/v1/contracts/4"), 200,
+            R"({"data":{"id":4}})");
+        ResourcePageState state(m_api.get(), contractsDefinition());
+        QSignalSpy messages(&state, &PageState::message);
+        const QVariantMap map = QJsonDocument::fromJson(record).object().toVariantMap();
+        const auto outcome = action == 0 ? runTask(state.toggleContractPaid(map))
+                                         : runTask(state.setContractProlongation(map, action));
+        QVERIFY(outcome.finished);
+        const auto patch = std::find_if(m_service->requests().cbegin(),
+            m_service->requests().cend(), [](const FakeService::Received &request) {
+                return request.method == QStringLiteral("PATCH");
+            });
+        QVERIFY(patch != m_service->requests().cend());
+        QCOMPARE(patch->body, sent);
+        QCOMPARE(m_service->requests().last().path, QStringLiteral("/v1/contracts")); // reloaded
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), message);
+    }
+
+    // A delete the service refuses leaves the list as it was and says why.
+    void refusedDeleteKeepsTheList()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 3, 3, false));
+        ResourcePageState state(m_api.get(), clientsDefinition());
+        QVERIFY(runTask(state.load()).finished);
+        QSignalSpy messages(&state, &PageState::message);
+        m_service->onJson(QStringLiteral("DELETE"), QStringLiteral("/v1/clients/2"), 422,
+            R"({"message":"У клиента есть договоры"})");
+        const qsizetype before = m_service->requests().size();
+        QVERIFY(runTask(state.remove(QVariantMap{{QStringLiteral("id"), 2}})).finished);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("У клиента есть договоры"));
+        QCOMPARE(ids(state), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(m_service->requests().size(), before + 1); // no reload
+
+        // Accepted: the list reloads. A record without an id sends nothing.
+        m_service->onJson(
+            QStringLiteral("DELETE"), QStringLiteral("/v1/clients/2"), 200, R"({"data":{}})");
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 1, 1, false));
+        QVERIFY(runTask(state.remove(QVariantMap{{QStringLiteral("id"), 2}})).finished);
+        QCOMPARE(ids(state), (QList<qint64>{1}));
+        const qsizetype after = m_service->requests().size();
+        QVERIFY(runTask(state.remove(QVariantMap{{QStringLiteral("name"), QStringLiteral("x")}}))
+                    .finished);
+        QCOMPARE(m_service->requests().size(), after);
+    }
+
+    void plannerDoneToggles()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, page(1, 1, 1, false));
+        m_service->onJson(
+            QStringLiteral("PATCH"), QStringLiteral("/v1/planner/1"), 200, R"({"data":{"id":1}})");
+        ResourcePageState state(m_api.get(), plannerDefinition());
+        for (const auto &[status, sent] : {std::pair{3, QByteArray(R"({"status":2})")},
+                 std::pair{1, QByteArray(R"({"status":3})")}}) {
+            m_service->clearRequests();
+            QVERIFY(runTask(state.togglePlannerDone(QVariantMap{
+                                {QStringLiteral("id"), 1}, {QStringLiteral("status"), status}}))
+                        .finished);
+            QCOMPARE(m_service->requests().first().body, sent);
+        }
     }
 
     // Overdue is a past due date on a task neither done nor cancelled, or status 5.
