@@ -32,6 +32,10 @@ Rectangle {
         target: screen.home
         function onPageChanged() { screen.showPage(); }
     }
+    Connections {
+        target: screen.home
+        function onMessage(text: string) { snackBar.show(text); }
+    }
     // The list page's action messages.
     Connections {
         target: screen.home.resourcePage
@@ -260,6 +264,55 @@ Rectangle {
         anchors.left: rail.visible ? rail.right : parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+    }
+
+    SchedulerPopupStack {
+        objectName: "popupStack"
+        home: screen.home
+        visible: screen.home.popups.length > 0
+        z: 10
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: screen.wide ? 20 : 12
+        anchors.bottomMargin: screen.wide ? 20 : 12
+        width: screen.wide ? 380 : screen.width - 24
+        onDeleteRequested: popup => {
+            popupDeleteDialog.popup = popup;
+            popupDeleteDialog.open();
+        }
+    }
+
+    Dialog {
+        id: popupDeleteDialog
+        property var popup: ({})
+        objectName: "popupDeleteDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: "Удалить напоминание?"
+        width: Math.min(440, screen.width - 32)
+        Label {
+            width: parent.width
+            text: "Задача будет удалена из планировщика без возможности восстановления."
+            wrapMode: Text.Wrap
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            padding: 16
+            spacing: 8
+            Button {
+                text: "Удалить"
+                highlighted: true
+                Accessible.name: text
+                onClicked: popupDeleteDialog.accept()
+            }
+            Button {
+                text: "Отмена"
+                flat: true
+                Accessible.name: text
+                onClicked: popupDeleteDialog.reject()
+            }
+        }
+        onAccepted: screen.home.requestDeletePopup(popup)
     }
 
     SnackBar {

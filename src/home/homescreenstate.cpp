@@ -1,5 +1,8 @@
 #include "homescreenstate.h"
 
+#include "detached.h"
+#include "json.h"
+
 #include "notificationservice.h"
 #include "resourcepagestate.h"
 #include "resourceschema.h"
@@ -19,6 +22,9 @@ HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
         &HomeScreenState::openNotification);
     connect(m_notifications, &NotificationService::openedContractIdChanged, this,
         &HomeScreenState::openNotification);
+    m_popupTimer.setInterval(PopupInterval);
+    connect(&m_popupTimer, &QTimer::timeout, this,
+        [this] { startDetached(loadPopups(), "Loading the scheduler pop-ups"); });
 }
 
 HomeScreenState::~HomeScreenState() = default;
@@ -26,7 +32,92 @@ HomeScreenState::~HomeScreenState() = default;
 void HomeScreenState::start()
 {
     openNotification();
+    startDetached(loadPopups(), "Loading the scheduler pop-ups");
     m_work->start();
+    m_popupTimer.start();
+}
+
+qint64 HomeScreenState::popupId(const QVariantMap &popup)
+{
+    QVariant id = popup.value(QStringLiteral("id"));
+    if (!id.isValid() || id.isNull()) {
+        id = popup.value(QStringLiteral("Message_ID"));
+    }
+    return Json::wholeNumber(Json::textForm(id)).value_or(0);
+}
+
+QCoro::Task<> HomeScreenState::loadPopups()
+{
+    QPointer self(this);
+    try {
+        QVariantList popups = co_await m_api->plannerPopups();
+        if (self) setPopups(std::move(popups));
+    } catch (const ApiException &) {
+        // the queue on screen stays
+    }
+}
+
+void HomeScreenState::showNextPopup()
+{
+    if (m_popups.size() < 2) return;
+    QVariantList rotated = m_popups.mid(1);
+    rotated.append(m_popups.constFirst());
+    setPopups(std::move(rotated));
+}
+
+void HomeScreenState::openPopup(const QVariantMap &popup)
+{
+    openResource(CrmSection::Planner, popupId(popup));
+}
+
+QCoro::Task<> HomeScreenState::hidePopup(QVariantMap popup)
+{
+    co_await dropPopup(std::move(popup), false);
+}
+
+QCoro::Task<> HomeScreenState::deletePopup(QVariantMap popup)
+{
+    co_await dropPopup(std::move(popup), true);
+}
+
+QCoro::Task<> HomeScreenState::dropPopup(QVariantMap popup, bool remove)
+{
+    const qint64 id = popupId(popup);
+    if (id <= 0) co_return;
+    QPointer self(this);
+    try {
+        if (remove) {
+            co_await m_api->deletePlannerPopup(id);
+        } else {
+            co_await m_api->hidePlannerPopup(id);
+        }
+    } catch (const ApiException &error) {
+        if (self) Q_EMIT message(error.message());
+        co_return;
+    }
+    if (!self) co_return;
+    // The queue may have been replaced by a poll meanwhile: filter the one there is now.
+    QVariantList remaining;
+    for (const QVariant &entry : std::as_const(m_popups)) {
+        if (popupId(entry.toMap()) != id) remaining.append(entry);
+    }
+    setPopups(std::move(remaining));
+}
+
+void HomeScreenState::requestHidePopup(const QVariantMap &popup)
+{
+    startDetached(hidePopup(popup), "Hiding a scheduler pop-up");
+}
+
+void HomeScreenState::requestDeletePopup(const QVariantMap &popup)
+{
+    startDetached(deletePopup(popup), "Deleting a scheduler pop-up");
+}
+
+void HomeScreenState::setPopups(QVariantList popups)
+{
+    m_popups = std::move(popups);
+    Q_EMIT popupsChanged();
 }
 
 QString HomeScreenState::pageKey() const

@@ -5,8 +5,10 @@
 #include "resourcepagestate.h"
 #include "sessioncontroller.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
@@ -36,6 +38,8 @@ class HomeScreenState : public QObject
     Q_PROPERTY(QVariantList navigation READ navigation CONSTANT)
     Q_PROPERTY(ResourcePageState *resourcePage READ resourcePage NOTIFY pageChanged)
     Q_PROPERTY(SessionController *session READ session CONSTANT)
+    // The service's queue of due planner tasks; the first is the card on display.
+    Q_PROPERTY(QVariantList popups READ popups NOTIFY popupsChanged)
 
 public:
     // None of the inputs is owned; all must outlive this object.
@@ -59,6 +63,23 @@ public:
     [[nodiscard]] ResourcePageState *resourcePage() const { return m_resourcePage.get(); }
     [[nodiscard]] SessionController *session() const { return m_session; }
     [[nodiscard]] SignedInWork *signedInWork() const { return m_work.get(); }
+    [[nodiscard]] const QVariantList &popups() const { return m_popups; }
+
+    static constexpr std::chrono::seconds PopupInterval{300};
+    // The task id of a pop-up: "id", else "Message_ID", as a whole number; 0 when neither is.
+    [[nodiscard]] static qint64 popupId(const QVariantMap &popup);
+    // Replaces the queue by the service's; a failure keeps it.
+    QCoro::Task<> loadPopups();
+    // Hides or deletes the reminder on the service and drops every entry of that task; a
+    // failure keeps the queue and is reported through message(). The view has asked before a
+    // delete.
+    QCoro::Task<> hidePopup(QVariantMap popup);
+    QCoro::Task<> deletePopup(QVariantMap popup);
+    // The front pop-up goes to the end of the queue.
+    Q_INVOKABLE void showNextPopup();
+    Q_INVOKABLE void openPopup(const QVariantMap &popup);
+    Q_INVOKABLE void requestHidePopup(const QVariantMap &popup);
+    Q_INVOKABLE void requestDeletePopup(const QVariantMap &popup);
 
     // A navigation choice: the section afresh, without a record, even when it is shown now.
     Q_INVOKABLE void select(CrmSection::Section section);
@@ -68,10 +89,15 @@ public:
 
 Q_SIGNALS:
     void pageChanged();
+    void popupsChanged();
+    // One line for the snack bar.
+    void message(const QString &text);
 
 private:
     void showPage(CrmSection::Section section, qint64 focusId, int version);
     void openNotification();
+    void setPopups(QVariantList popups);
+    QCoro::Task<> dropPopup(QVariantMap popup, bool remove);
 
     TezoApi *m_api;
     SessionController *m_session;
@@ -82,4 +108,6 @@ private:
     CrmSection::Section m_section = CrmSection::Dashboard;
     qint64 m_focusId = 0;
     int m_pageVersion = 0;
+    QVariantList m_popups;
+    QTimer m_popupTimer;
 };

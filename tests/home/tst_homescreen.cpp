@@ -174,6 +174,89 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->findChild<QQuickItem *>(QStringLiteral("resourcePage")));
     }
 
+    // Hiding drops every entry of the task (the id from "Message_ID" when "id" is missing);
+    // a refused hide keeps the queue and says why; rotation moves the front to the end.
+    void popupQueue()
+    {
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
+            R"({"data":[{"Message_ID":42,"name":"Позвонить"},{"id":7,"name":"Встреча"},)"
+            R"({"id":"42","name":"Позвонить ещё раз"}]})");
+        HomeScreenState &home = makeHome();
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QCOMPARE(home.popups().size(), 3);
+        QCOMPARE(HomeScreenState::popupId(home.popups().constFirst().toMap()), 42);
+
+        home.showNextPopup();
+        QCOMPARE(HomeScreenState::popupId(home.popups().constFirst().toMap()), 7);
+        home.showNextPopup();
+
+        QSignalSpy messages(&home, &HomeScreenState::message);
+        m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/planner/42/hide-popup"), 500,
+            R"({"message":"Сбой"})");
+        QVERIFY(runTask(home.hidePopup(home.popups().constFirst().toMap())).finished);
+        QCOMPARE(home.popups().size(), 3);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Сбой"));
+
+        m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/planner/42/hide-popup"), 200,
+            R"({"data":{}})");
+        QVERIFY(runTask(home.hidePopup(home.popups().constFirst().toMap())).finished);
+        QCOMPARE(home.popups().size(), 1);
+        QCOMPARE(HomeScreenState::popupId(home.popups().constFirst().toMap()), 7);
+
+        // A poll that fails keeps what is shown.
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 500,
+            R"({"message":"Сбой"})");
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QCOMPARE(home.popups().size(), 1);
+
+        // Without a usable id nothing is sent.
+        const qsizetype before = m_service->requests().size();
+        QVERIFY(
+            runTask(home.deletePopup(QVariantMap{{QStringLiteral("name"), QStringLiteral("?")}}))
+                .finished);
+        QCOMPARE(m_service->requests().size(), before);
+    }
+
+    // One card: no chip, no layers; two: "Ещё 1" and one layer; six: "Ещё 5" and three.
+    void popupStack_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("chip");
+        QTest::addColumn<int>("layers");
+        QTest::newRow("1") << 1 << false << 0;
+        QTest::newRow("2") << 2 << true << 1;
+        QTest::newRow("6") << 6 << true << 3;
+    }
+
+    void popupStack()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, chip);
+        QFETCH(int, layers);
+        QByteArray items;
+        for (int i = 1; i <= count; ++i) {
+            items += (i > 1 ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i)
+                + R"(,"name":"Задача ","comment":null})";
+        }
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
+            "{\"data\":[" + items + "]}");
+        HomeScreenState &home = makeHome();
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QQuickItem *view = show(home, 1300);
+        QQuickItem *stack = child(view, "popupStack");
+        QVERIFY(stack->isVisible());
+        QCOMPARE(stack->width(), 380.0);
+        QCOMPARE(child(view, "popupNextChip")->isVisible(), chip);
+        if (chip) {
+            QCOMPARE(child(view, "popupNextChip")->property("text").toString(),
+                QStringLiteral("Ещё %1").arg(count - 1));
+        }
+        QCOMPARE(stack->property("layers").toInt(), layers);
+        QCOMPARE(child(view, "popupComment")->property("text").toString(),
+            QStringLiteral("Откройте задачу в планировщике"));
+    }
+
 private:
     HomeScreenState &makeHome()
     {

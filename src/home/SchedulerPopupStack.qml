@@ -1,0 +1,205 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TezoCrm.Ui
+import TezoCrm.Home
+
+// The service's due planner tasks as a stack of cards: the front card with its actions, up to
+// three layers behind it for the ones waiting, and a chip that brings the next to the front.
+Column {
+    id: stack
+
+    required property HomeScreenState home
+    readonly property int count: home.popups.length
+    readonly property int layers: Math.min(Math.max(count - 1, 0), 3)
+    readonly property var front: count > 0 ? home.popups[0] : ({})
+    signal deleteRequested(var popup)
+
+    spacing: 6
+
+    Button {
+        objectName: "popupNextChip"
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        visible: stack.count >= 2
+        text: "Ещё " + (stack.count - 1)
+        font.weight: Font.ExtraBold
+        font.capitalization: Font.MixedCase
+        topInset: 0
+        bottomInset: 0
+        padding: 8
+        Accessible.name: "Показать следующее уведомление"
+        ToolTip.visible: hovered
+        ToolTip.text: "Показать следующее уведомление"
+        onClicked: stack.home.showNextPopup()
+        background: Rectangle {
+            radius: height / 2
+            color: Theme.brand
+        }
+        contentItem: Row {
+            spacing: 6
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "layers"
+                size: 17
+                color: "white"
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Ещё " + (stack.count - 1)
+                color: "white"
+                font.weight: Font.ExtraBold
+            }
+        }
+    }
+
+    Item {
+        width: stack.width
+        height: card.height + stack.layers * 8
+
+        Repeater {
+            model: stack.layers
+            delegate: Rectangle {
+                required property int index
+                readonly property int inset: (stack.layers - index) * 5
+                readonly property real fade: (stack.layers - index) * 0.08
+                objectName: "popupLayer"
+                x: inset
+                y: index * 8
+                width: stack.width - 2 * inset
+                height: 46
+                radius: 16
+                border.color: "white"
+                color: Qt.rgba(14 / 255 + (1 - 14 / 255) * fade, 60 / 255 + (1 - 60 / 255) * fade,
+                               123 / 255 + (1 - 123 / 255) * fade, 1)
+            }
+        }
+
+        Rectangle {
+            id: card
+            objectName: "popupCard"
+            y: stack.layers * 8
+            width: stack.width
+            height: body.implicitHeight
+            radius: 16
+            color: Theme.surface
+            border.color: Theme.border
+            clip: true
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: "TEZO CRM напоминает: " + cardName.text
+
+            readonly property string name: String(stack.front["name"] ?? "").trim()
+            readonly property var comment: stack.front["comment"]
+
+            ColumnLayout {
+                id: body
+                width: parent.width
+                spacing: 0
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 44
+                    color: Theme.brand
+                    radius: 16
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 16
+                        color: Theme.brand
+                    }
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 14
+                        spacing: 8
+                        Icon {
+                            name: "notifications_active"
+                            size: 20
+                            color: "white"
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "TEZO CRM напоминает"
+                            color: "white"
+                            font.weight: Font.ExtraBold
+                        }
+                    }
+                }
+                Label {
+                    id: cardName
+                    objectName: "popupName"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.topMargin: 12
+                    visible: card.name.length > 0
+                    text: card.name
+                    textFormat: Text.PlainText
+                    font.weight: Font.ExtraBold
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: Theme.textColor
+                }
+                Label {
+                    objectName: "popupComment"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.topMargin: card.name.length > 0 ? 5 : 12
+                    text: card.comment === undefined || card.comment === null
+                          ? "Откройте задачу в планировщике" : String(card.comment)
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                    color: Theme.muted
+                }
+                Button {
+                    objectName: "popupOpen"
+                    Layout.leftMargin: 6
+                    Layout.topMargin: 7
+                    flat: true
+                    text: "Открыть в планировщике"
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: text
+                    onClicked: stack.home.openPopup(stack.front)
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignRight
+                    Layout.rightMargin: 12
+                    Layout.bottomMargin: 8
+                    spacing: 8
+                    Button {
+                        objectName: "popupHide"
+                        text: "Скрыть"
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        Accessible.name: text
+                        onClicked: stack.home.requestHidePopup(stack.front)
+                    }
+                    Button {
+                        objectName: "popupDelete"
+                        text: "Удалить"
+                        font.capitalization: Font.MixedCase
+                        Accessible.name: text
+                        onClicked: stack.deleteRequested(stack.front)
+                        background: Rectangle {
+                            implicitHeight: 40
+                            radius: Theme.buttonRadius
+                            color: "#DC2626"
+                        }
+                        contentItem: Label {
+                            text: "Удалить"
+                            color: "white"
+                            font.bold: true
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
