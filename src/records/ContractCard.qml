@@ -5,13 +5,13 @@ import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
 
-// A contract in the list: insurer and number, the type, client and car, the comment, the sum
-// and the income, whether the insurer paid, and the seven actions.
+// A contract in the list: insurer and number, type, client, car and comment, the dates, the
+// sum and the income, whether the insurer paid, and the seven actions. One row of columns
+// from 1380 pixels wide, stacked below that; the frame tells the renewal mark.
 ItemDelegate {
     id: card
 
     required property var record
-    required property string title
     required property bool focused
     required property ResourcePageState pageState
     signal removeRequested(var record, string title)
@@ -22,9 +22,11 @@ ItemDelegate {
         const text = String(v).trim();
         return text === "null" ? "" : text;
     }
+    readonly property bool wide: width >= 1380
     readonly property bool paid: value("insurance_pay") === "1"
     readonly property bool prolonged: value("prolongation") === "1"
     readonly property bool leftCompany: value("prolongation") === "3"
+    readonly property string created: value("Created") || value("created")
     readonly property string heading: (value("insurance_name") || "Договор")
                                       + (value("numb") ? " №" + value("numb") : "")
     readonly property bool showContractType: Number(value("contract")) > 1
@@ -34,164 +36,198 @@ ItemDelegate {
     Accessible.role: Accessible.ListItem
     Accessible.name: heading
     padding: 16
+    bottomPadding: 20
 
     background: Rectangle {
-        radius: Theme.rowRadius
-        color: card.focused ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.08) : Theme.surface
-        border.color: card.activeFocus ? Theme.brand
-                      : card.leftCompany ? "#FCA5A5" : card.prolonged ? "#86EFAC" : Theme.border
+        radius: 16
+        color: card.focused ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.08)
+               : card.prolonged ? "#F0FDF4" : card.leftCompany ? "#FFF3F3" : Theme.surface
+        border.color: card.activeFocus ? Theme.brand : Theme.border
         border.width: 1
+        clip: true
+        Rectangle {
+            objectName: "markBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            height: 4
+            color: card.prolonged ? "#22A447" : card.leftCompany ? "#EF2929" : Theme.border
+        }
     }
 
-    contentItem: ColumnLayout {
-        spacing: 8
+    // Both layouts are made; the width decides which one shows.
+    contentItem: Item {
+        implicitHeight: card.wide ? children[1].implicitHeight : children[0].implicitHeight
 
-        Label {
-            objectName: "contractHeading"
-            Layout.fillWidth: true
-            text: card.heading
-            textFormat: Text.PlainText
-            font.bold: true
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            color: Theme.textColor
-        }
-        Label {
-            visible: card.showContractType
-            text: card.value("contract_name")
-            font.pixelSize: 12
-            color: Theme.muted
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 16
-            Row {
-                visible: card.value("client_name").length > 0
+        ColumnLayout {
+            objectName: "narrowContract"
+            visible: !card.wide
+            width: parent.width
+            spacing: 10
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                InsuranceCompanyLogo {
+                    Layout.alignment: Qt.AlignTop
+                    record: card.record
+                    size: 48
+                }
+                ContractInformation {
+                    Layout.fillWidth: true
+                    headingLines: 4
+                    record: card.record
+                    heading: card.heading
+                    showContractType: card.showContractType
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
                 spacing: 6
-                Icon { name: "person_outline"; size: 18 }
-                Label {
-                    text: card.value("client_name")
-                    textFormat: Text.PlainText
-                    font.weight: Font.DemiBold
-                    color: Theme.textColor
-                }
+                CrmDateChip { value: card.created; label: "Введён"; includeTime: false }
+                CrmDateChip { value: card.record["begin"]; label: "Начало"; includeTime: false }
+                CrmDateChip { value: card.record["end"]; label: "До"; includeTime: false }
+                CrmDateChip { value: card.record["date"]; label: "Оплачено"; includeTime: false }
             }
-            Row {
-                visible: card.value("car").length > 0
-                spacing: 6
-                Icon { name: "directions_car"; size: 18 }
-                Label {
-                    text: card.value("num_auto").length > 0
-                          ? card.value("car") + " · " + card.value("num_auto") : card.value("car")
-                    textFormat: Text.PlainText
-                    color: Theme.textColor
-                }
+            Label {
+                Layout.fillWidth: true
+                visible: card.value("company_name").length > 0
+                text: "Страховая: " + card.value("company_name")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.textColor
             }
-            Repeater {
-                model: ["begin", "end", "date"]
-                delegate: CrmDateChip {
-                    required property string modelData
-                    value: card.record[modelData]
-                    label: ({ begin: "Начало", end: "До", date: "Оплата" })[modelData]
-                    includeTime: false
+            Label {
+                Layout.fillWidth: true
+                visible: card.value("created_by").length > 0
+                text: "Добавил: " + card.value("created_by")
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: Theme.muted
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 24
+                MoneyBlock { caption: "Сумма"; amount: CrmFormat.money(card.record["amount"]) }
+                MoneyBlock {
+                    caption: "Доход"
+                    amount: CrmFormat.money(card.record["amount_percent"])
+                    detail: card.value("percent") ? "КВ: " + card.value("percent") + "%" : ""
                 }
+                PaidBlock { paid: card.paid }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: Theme.border
+            }
+            ContractActions {
+                objectName: "contractActions"
+                Layout.fillWidth: true
+                record: card.record
+                heading: card.heading
+                pageState: card.pageState
+                onRemoveRequested: (record, title) => card.removeRequested(record, title)
             }
         }
-        Rectangle {
-            visible: card.value("comment").length > 0
-            Layout.fillWidth: true
-            radius: 10
-            color: "#FFF8E7"
-            border.color: "#F4D99B"
-            implicitHeight: children[0].implicitHeight + 16
-            Row {
-                x: 10
-                y: 8
-                width: parent.width - 20
-                spacing: 8
-                Icon { name: "sticky_note_2"; size: 18; color: "#B45309" }
+
+        RowLayout {
+            objectName: "wideContract"
+            visible: card.wide
+            width: parent.width
+            spacing: 0
+            ColumnLayout {
+                Layout.preferredWidth: 184
+                Layout.fillWidth: false
+                Layout.alignment: Qt.AlignTop
+                spacing: 6
+                CrmDateChip { value: card.created; label: "Введён"; includeTime: false; maxWidth: 184 }
                 Label {
-                    width: parent.width - 26
-                    text: card.value("comment")
+                    Layout.fillWidth: true
+                    visible: card.value("created_by").length > 0
+                    text: "Добавил: " + card.value("created_by")
                     textFormat: Text.PlainText
-                    font.italic: true
+                    font.pixelSize: 12
                     wrapMode: Text.Wrap
-                    maximumLineCount: 3
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: Theme.muted
+                }
+                CrmDateChip { value: card.record["date"]; label: "Оплачено"; includeTime: false; maxWidth: 184 }
+            }
+            Item { implicitWidth: 14 }
+            ContractInformation {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 100
+                Layout.alignment: Qt.AlignTop
+                record: card.record
+                heading: card.heading
+                showContractType: card.showContractType
+            }
+            Item { implicitWidth: 14 }
+            ColumnLayout {
+                Layout.preferredWidth: 132
+                Layout.fillWidth: false
+                Layout.alignment: Qt.AlignTop
+                spacing: 4
+                InsuranceCompanyLogo {
+                    Layout.alignment: Qt.AlignHCenter
+                    record: card.record
+                    size: 44
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: card.value("company_name")
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     color: Theme.textColor
                 }
             }
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 24
+            Item { implicitWidth: 14 }
+            ColumnLayout {
+                Layout.preferredWidth: 174
+                Layout.fillWidth: false
+                Layout.alignment: Qt.AlignTop
+                spacing: 6
+                CrmDateChip { value: card.record["begin"]; label: "Начало"; includeTime: false; maxWidth: 174 }
+                CrmDateChip { value: card.record["end"]; label: "До"; includeTime: false; maxWidth: 174 }
+            }
+            Item { implicitWidth: 14 }
             MoneyBlock {
+                Layout.preferredWidth: 105
+                Layout.alignment: Qt.AlignTop
                 caption: "Сумма"
                 amount: CrmFormat.money(card.record["amount"])
             }
+            Item { implicitWidth: 12 }
             MoneyBlock {
+                Layout.preferredWidth: 105
+                Layout.alignment: Qt.AlignTop
                 caption: "Доход"
                 amount: CrmFormat.money(card.record["amount_percent"])
                 detail: card.value("percent") ? "КВ: " + card.value("percent") + "%" : ""
             }
-            Column {
-                spacing: 2
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: card.paid ? "done_all" : "remove_done"
-                    color: card.paid ? "#16A34A" : "#DC2626"
-                }
-                Label {
-                    text: card.paid ? "Получена" : "Не получена"
-                    font.pixelSize: 12
-                    color: card.paid ? "#16A34A" : "#DC2626"
-                }
+            Item { implicitWidth: 12 }
+            PaidBlock {
+                paid: card.paid
+                Layout.preferredWidth: 82
+                Layout.alignment: Qt.AlignTop
             }
-        }
-        Flow {
-            objectName: "contractActions"
-            Layout.fillWidth: true
-            RowIconButton {
-                glyph: "sentiment_dissatisfied"
-                color: card.leftCompany ? "#EF2929" : "#F59E0B"
-                tip: card.leftCompany ? "Снять отметку «Ушёл в другую компанию»" : "Ушёл в другую компанию"
-                onClicked: card.pageState.requestContractProlongation(card.record, 3)
-            }
-            RowIconButton {
-                glyph: "event_available"
-                color: card.prolonged ? "#16A34A" : Theme.brand
-                tip: card.prolonged ? "Снять отметку «Пролонгирован»" : "Пролонгирован"
-                onClicked: card.pageState.requestContractProlongation(card.record, 1)
-            }
-            RowIconButton {
-                glyph: card.paid ? "paid" : "payments"
-                color: card.paid ? "#16A34A" : Theme.brand
-                tip: card.paid ? "Отметить оплату неполученной" : "Оплата от страховой получена"
-                onClicked: card.pageState.requestToggleContractPaid(card.record)
-            }
-            RowIconButton {
-                glyph: "file_copy"
-                tip: "Создать копию договора"
-                // Opens the editor once it exists.
-                enabled: false
-            }
-            RowIconButton {
-                glyph: "content_copy"
-                tip: "Скопировать информацию"
-                onClicked: card.pageState.copyItemDetails(card.record)
-            }
-            RowIconButton {
-                glyph: "edit"
-                tip: "Изменить"
-                enabled: false
-            }
-            RowIconButton {
-                glyph: "delete_outline"
-                color: "#DC2626"
-                tip: "Удалить"
-                onClicked: card.removeRequested(card.record, card.heading)
+            Item { implicitWidth: 6 }
+            ContractActions {
+                objectName: "contractActionsWide"
+                Layout.preferredWidth: 310
+                Layout.fillWidth: false
+                Layout.alignment: Qt.AlignTop
+                record: card.record
+                heading: card.heading
+                pageState: card.pageState
+                onRemoveRequested: (record, title) => card.removeRequested(record, title)
             }
         }
     }

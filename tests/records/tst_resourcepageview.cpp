@@ -4,6 +4,7 @@
 #include "resourceschema.h"
 #include "taskrunner.h"
 
+#include <QColor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -79,6 +80,31 @@ private Q_SLOTS:
         QCOMPARE(child(view, "countLine")->property("text").toString(),
             QStringLiteral("Показано 1 из 3"));
         QVERIFY(child(view, "pagingRow")->isVisible());
+    }
+
+    // One row of columns from 1380 pixels, stacked below; the frame shows the renewal mark.
+    void contractCardByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("card 1380") << 1428 << true;
+        QTest::newRow("card 1379") << 1427 << false;
+    }
+
+    void contractCardByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        m_service->onJson(Get, QStringLiteral("/v1/contracts"), 200,
+            R"({"data":{"items":[{"id":4,"insurance_name":"ОСАГО","numb":"ХХХ 1","prolongation":1,)"
+            R"("contract":2,"contract_name":"Новый","company_name":"Страховая №1"}],"total":1}})");
+        QQuickItem *view = show(contractsDefinition(), width);
+        QTRY_VERIFY(child(view, "wideContract"));
+        QCOMPARE(child(view, "wideContract")->isVisible(), wide);
+        QCOMPARE(child(view, "narrowContract")->isVisible(), !wide);
+        QCOMPARE(child(view, "contractHeading")->property("text").toString(),
+            QStringLiteral("ОСАГО №ХХХ 1"));
+        QCOMPARE(child(view, "markBar")->property("color").value<QColor>(), QColor("#22A447"));
     }
 
     void emptyAndFailed()

@@ -1,0 +1,59 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import TezoCrm.Ui
+import TezoCrm.Records
+
+// The seven actions of a contract card.
+Flow {
+    id: actions
+
+    required property var record
+    required property string heading
+    required property ResourcePageState pageState
+    readonly property bool paid: String(record["insurance_pay"] ?? "").trim() === "1"
+    readonly property string prolongation: String(record["prolongation"] ?? "").trim()
+    readonly property bool prolonged: prolongation === "1"
+    readonly property bool leftCompany: prolongation === "3"
+    signal removeRequested(var record, string title)
+
+    RowIconButton {
+        glyph: "sentiment_dissatisfied"
+        color: actions.leftCompany ? "#EF2929" : "#F59E0B"
+        tip: actions.leftCompany ? "Снять отметку «Ушёл в другую компанию»" : "Ушёл в другую компанию"
+        onClicked: actions.pageState.requestContractProlongation(actions.record, 3)
+    }
+    RowIconButton {
+        glyph: "event_available"
+        color: actions.prolonged ? "#16A34A" : Theme.brand
+        tip: actions.prolonged ? "Снять отметку «Пролонгирован»" : "Пролонгирован"
+        onClicked: actions.pageState.requestContractProlongation(actions.record, 1)
+    }
+    RowIconButton {
+        glyph: actions.paid ? "paid" : "payments"
+        color: actions.paid ? "#16A34A" : Theme.brand
+        tip: actions.paid ? "Отметить оплату неполученной" : "Оплата от страховой получена"
+        onClicked: actions.pageState.requestToggleContractPaid(actions.record)
+    }
+    RowIconButton {
+        glyph: "file_copy"
+        tip: "Создать копию договора"
+        // Opens the editor once it exists.
+        enabled: false
+    }
+    RowIconButton {
+        glyph: "content_copy"
+        tip: "Скопировать информацию"
+        onClicked: actions.pageState.copyItemDetails(actions.record)
+    }
+    RowIconButton {
+        glyph: "edit"
+        tip: "Изменить"
+        enabled: false
+    }
+    RowIconButton {
+        glyph: "delete_outline"
+        color: "#DC2626"
+        tip: "Удалить"
+        onClicked: actions.removeRequested(actions.record, actions.heading)
+    }
+}

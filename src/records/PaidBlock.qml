@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import TezoCrm.Ui
+
+// Whether the insurer has paid the agent.
+Column {
+    id: block
+
+    required property bool paid
+
+    spacing: 2
+    Icon {
+        anchors.horizontalCenter: parent.horizontalCenter
+        name: block.paid ? "done_all" : "remove_done"
+        color: block.paid ? "#16A34A" : "#DC2626"
+    }
+    Label {
+        text: block.paid ? "Получена" : "Не получена"
+        font.pixelSize: 12
+        color: block.paid ? "#16A34A" : "#DC2626"
+    }
+}
