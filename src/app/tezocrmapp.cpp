@@ -126,7 +126,7 @@ void TezoCrmApp::handleLifecycle(Lifecycle state)
             m_appLock->lock();
         }
         if (m_session->signedIn()) {
-            runInBackground(m_session->refreshProfile(), "Profile refresh on return");
+            startDetached(m_session->refreshProfile(), "Profile refresh on return");
         }
         return;
     }
@@ -163,28 +163,6 @@ TezoCrmApp::Lifecycle TezoCrmApp::lifecycleFor(Qt::ApplicationState state)
         break;
     }
     return Lifecycle::Paused;
-}
-
-bool TezoCrmApp::backgroundIdle() const
-{
-    return m_resumeRefreshes == 0 && (!m_home || m_home->signedInWork()->idle());
-}
-
-void TezoCrmApp::runInBackground(QCoro::Task<bool> task, const char *what)
-{
-    ++m_resumeRefreshes;
-    startDetached(
-        [](QCoro::Task<bool> running, QPointer<TezoCrmApp> self) -> QCoro::Task<> {
-            std::exception_ptr failure;
-            try {
-                co_await running;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (self) --self->m_resumeRefreshes;
-            if (failure) std::rethrow_exception(failure);
-        }(std::move(task), QPointer<TezoCrmApp>(this)),
-        what);
 }
 
 void TezoCrmApp::followSignedInState()

@@ -89,9 +89,6 @@ public:
     // What Qt's application state means for the lock rule.
     [[nodiscard]] static Lifecycle lifecycleFor(Qt::ApplicationState state);
 
-    // No background operation (notification synchronisation, profile refresh) is running.
-    [[nodiscard]] bool backgroundIdle() const;
-
 Q_SIGNALS:
     void contentChanged();
     // The main screen's state was made or has gone; the window follows this, not content, so
@@ -105,7 +102,6 @@ private:
     QCoro::Task<> restore();
     void openNotification();
     void followSignedInState();
-    void runInBackground(QCoro::Task<bool> task, const char *what);
 
     std::unique_ptr<SecureStore> m_storage;
     std::unique_ptr<DeviceAuth> m_deviceAuth;
@@ -118,5 +114,4 @@ private:
     std::unique_ptr<HomeScreenState> m_home;
     QString m_storageError;
     std::optional<std::chrono::system_clock::time_point> m_backgroundedAt;
-    int m_resumeRefreshes = 0;
 };

@@ -62,7 +62,6 @@ public:
     // The list page's state while a record section is shown; null otherwise.
     [[nodiscard]] ResourcePageState *resourcePage() const { return m_resourcePage.get(); }
     [[nodiscard]] SessionController *session() const { return m_session; }
-    [[nodiscard]] SignedInWork *signedInWork() const { return m_work.get(); }
     [[nodiscard]] const QVariantList &popups() const { return m_popups; }
 
     static constexpr std::chrono::seconds PopupInterval{300};

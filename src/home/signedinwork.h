@@ -33,19 +33,11 @@ public:
 
     // One synchronisation of the notifications with the service.
     QCoro::Task<> synchronizeNotifications();
-    // No run is waiting for the service.
-    [[nodiscard]] bool idle() const { return m_running == 0; }
-
-Q_SIGNALS:
-    void idleChanged();
 
 private:
-    template<typename T> void run(QCoro::Task<T> task, const char *what);
-
     TezoApi *m_api;
     SessionController *m_session;
     NotificationService *m_notifications;
     QTimer m_notificationSync;
     QTimer m_profileRefresh;
-    int m_running = 0;
 };

@@ -244,6 +244,28 @@ QCoro::Task<> NotificationService::savePreferences(NotificationPreferences prefe
         NotificationPreferences::StorageKey, QString::fromUtf8(preferences.toJsonText()));
 }
 
+QCoro::Task<> NotificationService::synchronizeFromService(TezoApi *api)
+{
+    QPointer self(this);
+    auto reminders = api->plannerReminders();
+    auto renewals = api->contractRenewals();
+    QVariantList plannerReminders;
+    QVariantList contractRenewals;
+    bool complete = true;
+    try {
+        plannerReminders = co_await reminders;
+    } catch (const ApiException &) {
+        complete = false;
+    }
+    try {
+        contractRenewals = co_await renewals;
+    } catch (const ApiException &) {
+        complete = false;
+    }
+    if (!self || !complete) co_return;
+    co_await synchronize(plannerReminders, contractRenewals);
+}
+
 QCoro::Task<NotificationPreferences> NotificationService::reconcilePreferences(TezoApi *api)
 {
     QPointer self(this);

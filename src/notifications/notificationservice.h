@@ -89,6 +89,9 @@ public:
     // local one, which is then sent to the service. When the service cannot be reached the
     // local preferences stay in force.
     QCoro::Task<NotificationPreferences> reconcilePreferences(TezoApi *api);
+    // Fetches the planner reminders and the contract renewals at once and hands both to
+    // synchronize(). When either request fails with ApiException nothing changes.
+    QCoro::Task<> synchronizeFromService(TezoApi *api);
 
     [[nodiscard]] std::optional<qint64> openedPlannerId() const { return m_openedPlannerId; }
     [[nodiscard]] std::optional<qint64> openedContractId() const { return m_openedContractId; }

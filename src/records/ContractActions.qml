@@ -9,11 +9,12 @@ Flow {
 
     required property var record
     required property string heading
+    required property bool paid
+    // 1: renewed, 3: left for another company, 0: no mark.
+    required property int renewalMark
     required property ResourcePageState pageState
-    readonly property bool paid: String(record["insurance_pay"] ?? "").trim() === "1"
-    readonly property string prolongation: String(record["prolongation"] ?? "").trim()
-    readonly property bool prolonged: prolongation === "1"
-    readonly property bool leftCompany: prolongation === "3"
+    readonly property bool prolonged: renewalMark === 1
+    readonly property bool leftCompany: renewalMark === 3
     signal removeRequested(var record, string title)
 
     RowIconButton {

@@ -13,25 +13,21 @@ ItemDelegate {
 
     required property var record
     required property bool focused
+    required property string heading
+    required property bool showsContractType
+    required property bool paid
+    required property int renewalMark
+    required property int companyId
+    required property string created
     required property ResourcePageState pageState
     signal removeRequested(var record, string title)
 
     function value(key: string): string {
-        const v = record[key];
-        if (v === undefined || v === null) return "";
-        const text = String(v).trim();
-        return text === "null" ? "" : text;
+        return CrmFormat.text(record[key]);
     }
     readonly property bool wide: width >= 1380
-    readonly property bool paid: value("insurance_pay") === "1"
-    readonly property bool prolonged: value("prolongation") === "1"
-    readonly property bool leftCompany: value("prolongation") === "3"
-    readonly property string created: value("Created") || value("created")
-    readonly property string heading: (value("insurance_name") || "Договор")
-                                      + (value("numb") ? " №" + value("numb") : "")
-    readonly property bool showContractType: Number(value("contract")) > 1
-                                             && value("contract_name").length > 0
-                                             && !value("contract_name").toLowerCase().startsWith("нов")
+    readonly property bool prolonged: renewalMark === 1
+    readonly property bool leftCompany: renewalMark === 3
 
     Accessible.role: Accessible.ListItem
     Accessible.name: heading
@@ -71,7 +67,8 @@ ItemDelegate {
                 spacing: 12
                 InsuranceCompanyLogo {
                     Layout.alignment: Qt.AlignTop
-                    record: card.record
+                    companyId: card.companyId
+                    companyName: card.record["company_name"]
                     size: 48
                 }
                 ContractInformation {
@@ -79,7 +76,7 @@ ItemDelegate {
                     headingLines: 4
                     record: card.record
                     heading: card.heading
-                    showContractType: card.showContractType
+                    showContractType: card.showsContractType
                 }
             }
             Flow {
@@ -127,6 +124,8 @@ ItemDelegate {
                 Layout.fillWidth: true
                 record: card.record
                 heading: card.heading
+                paid: card.paid
+                renewalMark: card.renewalMark
                 pageState: card.pageState
                 onRemoveRequested: (record, title) => card.removeRequested(record, title)
             }
@@ -163,7 +162,7 @@ ItemDelegate {
                 Layout.alignment: Qt.AlignTop
                 record: card.record
                 heading: card.heading
-                showContractType: card.showContractType
+                showContractType: card.showsContractType
             }
             Item { implicitWidth: 14 }
             ColumnLayout {
@@ -173,7 +172,8 @@ ItemDelegate {
                 spacing: 4
                 InsuranceCompanyLogo {
                     Layout.alignment: Qt.AlignHCenter
-                    record: card.record
+                    companyId: card.companyId
+                    companyName: card.record["company_name"]
                     size: 44
                 }
                 Label {
@@ -226,6 +226,8 @@ ItemDelegate {
                 Layout.alignment: Qt.AlignTop
                 record: card.record
                 heading: card.heading
+                paid: card.paid
+                renewalMark: card.renewalMark
                 pageState: card.pageState
                 onRemoveRequested: (record, title) => card.removeRequested(record, title)
             }

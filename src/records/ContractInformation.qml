@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
+import TezoCrm.Records
 
 // A contract's heading, type, client, car and comment.
 ColumnLayout {
@@ -12,10 +13,7 @@ ColumnLayout {
     required property string heading
     required property bool showContractType
     function value(key: string): string {
-        const v = record[key];
-        if (v === undefined || v === null) return "";
-        const text = String(v).trim();
-        return text === "null" ? "" : text;
+        return CrmFormat.text(record[key]);
     }
 
     property int headingLines: 2

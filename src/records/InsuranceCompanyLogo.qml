@@ -6,13 +6,11 @@ import TezoCrm.Ui
 Rectangle {
     id: logo
 
-    property var record: ({})
+    // The list model's companyId; 0 when the record names no insurer.
+    property int companyId
+    // The record's company_name; undefined when the record has none.
+    property var companyName
     property int size: 48
-    readonly property int companyId: {
-        const value = record["company"] !== undefined ? record["company"] : record["company_id"];
-        const id = parseInt(String(value ?? ""), 10);
-        return isNaN(id) ? 0 : id;
-    }
 
     implicitWidth: size
     implicitHeight: size
@@ -20,8 +18,9 @@ Rectangle {
     color: "white"
     border.color: Theme.border
     ToolTip.visible: hover.hovered
-    ToolTip.text: record["company_name"] !== undefined ? String(record["company_name"] ?? "")
-                                                       : "Страховая компания"
+    ToolTip.text: companyName !== undefined ? String(companyName ?? "") : "Страховая компания"
+    Accessible.role: Accessible.Graphic
+    Accessible.name: ToolTip.text
 
     HoverHandler { id: hover }
 

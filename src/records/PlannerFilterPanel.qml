@@ -91,11 +91,7 @@ Rectangle {
             Row {
                 spacing: 6
                 Repeater {
-                    model: [
-                        { value: "all", text: "Все" }, { value: "today", text: "Сегодня" },
-                        { value: "tomorrow", text: "Завтра" }, { value: "week", text: "Неделя" },
-                        { value: "month", text: "Месяц" }
-                    ]
+                    model: panel.state.periodOptions
                     delegate: Button {
                         required property var modelData
                         text: modelData.text
@@ -112,32 +108,21 @@ Rectangle {
             FilterComboBox {
                 width: panel.dropDownWidth
                 caption: "Статус"
-                options: [
-                    { value: "", text: "Все статусы" }, { value: "1", text: "Новая" },
-                    { value: "2", text: "В работе" }, { value: "3", text: "Выполнена" },
-                    { value: "4", text: "Отменена" }, { value: "5", text: "Просрочена" }
-                ]
+                options: panel.state.statusOptions
                 current: panel.state.status
                 onPicked: value => panel.state.setStatus(value)
             }
             FilterComboBox {
                 width: panel.dropDownWidth
                 caption: "Важность"
-                options: [
-                    { value: "", text: "Любая" }, { value: "important", text: "Важные" },
-                    { value: "regular", text: "Обычные" }
-                ]
+                options: panel.state.priorityOptions
                 current: panel.state.priority
                 onPicked: value => panel.state.setPriority(value)
             }
             FilterComboBox {
                 width: panel.dropDownWidth
                 caption: "Сортировать"
-                options: [
-                    { value: "date", text: "По дате" }, { value: "created", text: "По добавлению" },
-                    { value: "status", text: "По статусу" }, { value: "priority", text: "По важности" },
-                    { value: "title", text: "По названию" }
-                ]
+                options: panel.state.sortOptions
                 current: panel.state.sort
                 onPicked: value => panel.state.setSort(value)
             }

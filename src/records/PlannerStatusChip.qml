@@ -1,15 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 
-// A planner task's status as a coloured pill; "Просрочена" whenever the task is overdue.
+// A planner task's status as a coloured pill: the code and text the list model gives.
 Rectangle {
     id: chip
 
-    property string status
-    property bool overdue
+    property int code
+    property string text
 
-    readonly property int code: overdue ? 5 : Number(status)
-    readonly property string text: ["", "Новая", "В работе", "Выполнена", "Отменена", "Просрочена"][code] ?? ""
     readonly property color tone: code === 3 ? "#15803D" : code === 4 ? "#64748B"
                                   : code === 5 ? "#DC2626" : "#2563EB"
 

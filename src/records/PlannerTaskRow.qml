@@ -19,13 +19,12 @@ ItemDelegate {
     required property bool done
     required property bool cancelled
     required property bool overdue
+    required property int statusCode
+    required property string statusText
+    required property color accent
     required property ResourcePageState pageState
     signal removeRequested(var record, string title)
 
-    readonly property string statusCode: String(record["status"] ?? "")
-    readonly property color accent: done ? "#22A447" : cancelled ? "#94A3B8"
-                                    : overdue ? "#EF2929" : statusCode === "2" ? "#7C3AED"
-                                    : "#3B82F6"
     readonly property bool wide: width >= 760
 
     Accessible.role: Accessible.ListItem
@@ -93,8 +92,8 @@ ItemDelegate {
                     }
                 }
                 PlannerStatusChip {
-                    status: row.statusCode
-                    overdue: row.overdue
+                    code: row.statusCode
+                    text: row.statusText
                 }
                 Rectangle {
                     visible: String(row.record["prime"] ?? "") === "1"

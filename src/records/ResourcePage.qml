@@ -186,11 +186,7 @@ Item {
                 delegate: page.planner ? plannerRow : page.contracts ? contractCard : genericRow
 
                 // Near the end, the next page.
-                onContentYChanged: {
-                    if (contentHeight - (contentY + height) < 500 && page.state.hasMore
-                            && !page.state.loadingMore)
-                        page.state.requestMore();
-                }
+                onContentYChanged: page.state.scrolled(contentHeight - (contentY + height))
                 // Pulled down past the top: reload.
                 onDragEnded: if (contentY < -80) page.state.reload()
             }

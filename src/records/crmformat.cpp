@@ -1,6 +1,7 @@
 #include "crmformat.h"
 
 #include "crmformatters.h"
+#include "json.h"
 
 QString CrmFormat::date(const QVariant &value, bool includeTime) const
 {
@@ -10,6 +11,11 @@ QString CrmFormat::date(const QVariant &value, bool includeTime) const
 QString CrmFormat::money(const QVariant &value) const
 {
     return formatCrmMoney(value);
+}
+
+QString CrmFormat::text(const QVariant &value) const
+{
+    return Json::displayText(value);
 }
 
 bool CrmFormat::isDateField(const QString &key) const

@@ -17,6 +17,8 @@ public:
 
     Q_INVOKABLE QString date(const QVariant &value, bool includeTime = true) const;
     Q_INVOKABLE QString money(const QVariant &value) const;
+    // A record value as shown: trimmed text, empty for none and for "null".
+    Q_INVOKABLE QString text(const QVariant &value) const;
     Q_INVOKABLE bool isDateField(const QString &key) const;
     // The phone check's message; empty when the number is acceptable.
     Q_INVOKABLE QString phoneError(const QString &text) const;

@@ -102,6 +102,37 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const
         return statusOf(record) == QLatin1String("4");
     case OverdueRole:
         return overdue(record);
+    case StatusCodeRole:
+        return plannerStatusCode(statusOf(record), overdue(record));
+    case StatusTextRole:
+        return plannerStatusText(plannerStatusCode(statusOf(record), overdue(record)));
+    case AccentRole: {
+        // The bottom border of a planner row: done, cancelled, overdue, in work, otherwise.
+        const int code = plannerStatusCode(statusOf(record), overdue(record));
+        return code == 3 ? QStringLiteral("#22A447")
+            : code == 4  ? QStringLiteral("#94A3B8")
+            : code == 5  ? QStringLiteral("#EF2929")
+            : code == 2  ? QStringLiteral("#7C3AED")
+                         : QStringLiteral("#3B82F6");
+    }
+    case HeadingRole:
+        return contractHeading(record);
+    case ShowsContractTypeRole:
+        return showsContractType(record);
+    case PaidRole:
+        return Json::displayText(record.value(QStringLiteral("insurance_pay")))
+            == QLatin1String("1");
+    case RenewalMarkRole: {
+        const QString mark = Json::displayText(record.value(QStringLiteral("prolongation")));
+        return mark == QLatin1String("1") ? 1 : mark == QLatin1String("3") ? 3 : 0;
+    }
+    case CompanyIdRole:
+        return companyId(record);
+    case CreatedRole: {
+        const QString created = Json::displayText(record.value(QStringLiteral("Created")));
+        return created.isEmpty() ? Json::displayText(record.value(QStringLiteral("created")))
+                                 : created;
+    }
     default:
         return {};
     }
@@ -120,6 +151,15 @@ QHash<int, QByteArray> RecordListModel::roleNames() const
         {DoneRole, "done"},
         {CancelledRole, "cancelled"},
         {OverdueRole, "overdue"},
+        {StatusCodeRole, "statusCode"},
+        {StatusTextRole, "statusText"},
+        {AccentRole, "accent"},
+        {HeadingRole, "heading"},
+        {ShowsContractTypeRole, "showsContractType"},
+        {PaidRole, "paid"},
+        {RenewalMarkRole, "renewalMark"},
+        {CompanyIdRole, "companyId"},
+        {CreatedRole, "created"},
     };
 }
 
@@ -132,6 +172,55 @@ QString RecordListModel::dateFieldLabel(const QString &key, bool plannerPage)
     if (key == QLatin1String("repeat_reminder_at")) return QStringLiteral("Повторить");
     if (key == QLatin1String("birthday")) return QStringLiteral("День рождения");
     return {};
+}
+
+int RecordListModel::plannerStatusCode(const QString &status, bool overdue)
+{
+    if (status == QLatin1String("3")) return 3;
+    if (status == QLatin1String("4")) return 4;
+    if (overdue) return 5;
+    return status == QLatin1String("2") ? 2 : 1;
+}
+
+QString RecordListModel::plannerStatusText(int code)
+{
+    switch (code) {
+    case 2:
+        return QStringLiteral("В работе");
+    case 3:
+        return QStringLiteral("Выполнена");
+    case 4:
+        return QStringLiteral("Отменена");
+    case 5:
+        return QStringLiteral("Просрочена");
+    default:
+        return QStringLiteral("Новая");
+    }
+}
+
+QString RecordListModel::contractHeading(const QVariantMap &record)
+{
+    QString heading = Json::displayText(record.value(QStringLiteral("insurance_name")));
+    if (heading.isEmpty()) heading = QStringLiteral("Договор");
+    const QString number = Json::displayText(record.value(QStringLiteral("numb")));
+    return number.isEmpty() ? heading : heading + QStringLiteral(" №") + number;
+}
+
+bool RecordListModel::showsContractType(const QVariantMap &record)
+{
+    const QString name = Json::displayText(record.value(QStringLiteral("contract_name")));
+    return Json::wholeNumber(Json::displayText(record.value(QStringLiteral("contract"))))
+               .value_or(0)
+        > 1
+        && !name.isEmpty() && !name.toLower().startsWith(QStringLiteral("нов"));
+}
+
+qint64 RecordListModel::companyId(const QVariantMap &record)
+{
+    const QVariant value = record.contains(QStringLiteral("company"))
+        ? record.value(QStringLiteral("company"))
+        : record.value(QStringLiteral("company_id"));
+    return Json::wholeNumber(Json::displayText(value)).value_or(0);
 }
 
 QVariantList RecordListModel::dateChips(const QVariantMap &record) const

@@ -31,6 +31,15 @@ public:
         DoneRole,
         CancelledRole,
         OverdueRole,
+        StatusCodeRole,
+        StatusTextRole,
+        AccentRole,
+        HeadingRole,
+        ShowsContractTypeRole,
+        PaidRole,
+        RenewalMarkRole,
+        CompanyIdRole,
+        CreatedRole,
     };
 
     explicit RecordListModel(QObject *parent = nullptr);
@@ -59,6 +68,16 @@ public:
 
     // The label of a date chip for the key; planner pages show the due date unlabelled.
     [[nodiscard]] static QString dateFieldLabel(const QString &key, bool plannerPage);
+    // A planner task's status as its chip shows it: 3 done, 4 cancelled, 5 overdue (also a
+    // past due date), 2 in work, 1 anything else; and the chip's text.
+    [[nodiscard]] static int plannerStatusCode(const QString &status, bool overdue);
+    [[nodiscard]] static QString plannerStatusText(int code);
+    // A contract's heading: the insurance's name (or "Договор") and " №" with its number.
+    [[nodiscard]] static QString contractHeading(const QVariantMap &record);
+    // The type line shows for a type code above 1 whose name does not begin with "нов".
+    [[nodiscard]] static bool showsContractType(const QVariantMap &record);
+    // The insurer: "company", or "company_id" when that is absent, as a whole number; else 0.
+    [[nodiscard]] static qint64 companyId(const QVariantMap &record);
 
 Q_SIGNALS:
     void countChanged();

@@ -13,31 +13,39 @@ namespace {
 
 const QString Planner = QStringLiteral("planner");
 
-QString periodLabel(const QString &value)
+struct Option {
+    const char *value;
+    const char16_t *label;
+};
+
+// The planner's filter choices with their labels, in display order; the first is the default.
+constexpr Option PeriodOptions[] = {{"all", u"Все"}, {"today", u"Сегодня"}, {"tomorrow", u"Завтра"},
+    {"week", u"Неделя"}, {"month", u"Месяц"}};
+constexpr Option StatusOptions[] = {{"", u"Все статусы"}, {"1", u"Новая"}, {"2", u"В работе"},
+    {"3", u"Выполнена"}, {"4", u"Отменена"}, {"5", u"Просрочена"}};
+constexpr Option PriorityOptions[]
+    = {{"", u"Любая"}, {"important", u"Важные"}, {"regular", u"Обычные"}};
+constexpr Option SortOptions[] = {{"date", u"По дате"}, {"created", u"По добавлению"},
+    {"status", u"По статусу"}, {"priority", u"По важности"}, {"title", u"По названию"}};
+
+template<std::size_t N> QVariantList optionList(const Option (&options)[N])
 {
-    if (value == QLatin1String("today")) return QStringLiteral("Сегодня");
-    if (value == QLatin1String("tomorrow")) return QStringLiteral("Завтра");
-    if (value == QLatin1String("week")) return QStringLiteral("Неделя");
-    if (value == QLatin1String("month")) return QStringLiteral("Месяц");
-    return QStringLiteral("Период");
+    QVariantList list;
+    for (const Option &option : options) {
+        list.append(QVariantMap{{QStringLiteral("value"), QString::fromLatin1(option.value)},
+            {QStringLiteral("text"), QString::fromUtf16(option.label)}});
+    }
+    return list;
 }
 
-QString statusLabel(const QString &value)
+// The option's label; fallback for a value that is not among them.
+template<std::size_t N>
+QString labelOf(const Option (&options)[N], const QString &value, const QString &fallback)
 {
-    static const QStringList labels{QStringLiteral("Новая"), QStringLiteral("В работе"),
-        QStringLiteral("Выполнена"), QStringLiteral("Отменена"), QStringLiteral("Просрочена")};
-    bool ok = false;
-    const int code = value.toInt(&ok);
-    return ok && code >= 1 && code <= 5 ? labels.at(code - 1) : QStringLiteral("Статус");
-}
-
-QString sortLabel(const QString &value)
-{
-    if (value == QLatin1String("created")) return QStringLiteral("По добавлению");
-    if (value == QLatin1String("status")) return QStringLiteral("По статусу");
-    if (value == QLatin1String("priority")) return QStringLiteral("По важности");
-    if (value == QLatin1String("title")) return QStringLiteral("По названию");
-    return QStringLiteral("По дате");
+    for (const Option &option : options) {
+        if (value == QLatin1String(option.value)) return QString::fromUtf16(option.label);
+    }
+    return fallback;
 }
 
 } // namespace
@@ -96,7 +104,10 @@ QCoro::Task<> ResourcePageState::load()
     }
 
     if (resource == Planner) {
-        startDetached(synchronizeNotifications(), "Notification synchronisation after the planner");
+        if (m_notifications && m_api) {
+            startDetached(m_notifications->synchronizeFromService(m_api),
+                "Notification synchronisation after the planner");
+        }
     }
 
     // The focus record comes first: moved there from page 1, or fetched when page 1 lacks it.
@@ -159,20 +170,32 @@ QCoro::Task<> ResourcePageState::loadMore()
     Q_EMIT pageChanged();
 }
 
-QCoro::Task<> ResourcePageState::synchronizeNotifications()
+QVariantList ResourcePageState::periodOptions()
 {
-    if (!m_notifications || !m_api) co_return;
-    QPointer self(this);
-    QPointer<NotificationService> notifications = m_notifications;
-    auto reminders = m_api->plannerReminders();
-    auto renewals = m_api->contractRenewals();
-    try {
-        QVariantList plannerReminders = co_await reminders;
-        QVariantList contractRenewals = co_await renewals;
-        if (!self || !notifications) co_return;
-        co_await notifications->synchronize(plannerReminders, contractRenewals);
-    } catch (const ApiException &) {
-        // the scheduled notifications stay as they are
+    return optionList(PeriodOptions);
+}
+
+QVariantList ResourcePageState::statusOptions()
+{
+    return optionList(StatusOptions);
+}
+
+QVariantList ResourcePageState::priorityOptions()
+{
+    return optionList(PriorityOptions);
+}
+
+QVariantList ResourcePageState::sortOptions()
+{
+    return optionList(SortOptions);
+}
+
+void ResourcePageState::scrolled(qreal remaining)
+{
+    // Within 500 pixels of the end the next page comes; loadMore() itself skips when there is
+    // none or one is on its way.
+    if (remaining < 500 && m_hasMore && !m_loadingMore) {
+        requestMore();
     }
 }
 
@@ -188,12 +211,20 @@ QString ResourcePageState::countText() const
 QString ResourcePageState::filterSummary() const
 {
     QStringList parts;
-    if (m_periodFilter != QLatin1String("all")) parts.append(periodLabel(m_periodFilter));
-    if (!m_status.isEmpty()) parts.append(statusLabel(m_status));
-    if (m_priority == QLatin1String("important")) parts.append(QStringLiteral("Важные"));
-    if (m_priority == QLatin1String("regular")) parts.append(QStringLiteral("Обычные"));
+    if (m_periodFilter != QLatin1String("all")) {
+        parts.append(labelOf(PeriodOptions, m_periodFilter, QStringLiteral("Период")));
+    }
+    if (!m_status.isEmpty()) {
+        parts.append(labelOf(StatusOptions, m_status, QStringLiteral("Статус")));
+    }
+    if (!m_priority.isEmpty()) {
+        const QString priority = labelOf(PriorityOptions, m_priority, QString());
+        if (!priority.isEmpty()) parts.append(priority);
+    }
     if (parts.isEmpty()) parts.append(QStringLiteral("Все задачи"));
-    if (m_sort != QLatin1String("date")) parts.append(sortLabel(m_sort));
+    if (m_sort != QLatin1String("date")) {
+        parts.append(labelOf(SortOptions, m_sort, QStringLiteral("По дате")));
+    }
     parts.append(m_direction == QLatin1String("desc") ? QStringLiteral("сначала новые")
                                                       : QStringLiteral("сначала старые"));
     return parts.join(QStringLiteral(" · "));

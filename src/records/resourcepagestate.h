@@ -39,6 +39,11 @@ class ResourcePageState : public PageState
     Q_PROPERTY(QString direction READ direction NOTIFY filtersChanged)
     Q_PROPERTY(QString filterSummary READ filterSummary NOTIFY filtersChanged)
     Q_PROPERTY(int activeFilterCount READ activeFilterCount NOTIFY filtersChanged)
+    // The planner filters' choices, each {value, text}, in display order.
+    Q_PROPERTY(QVariantList periodOptions READ periodOptions CONSTANT)
+    Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
+    Q_PROPERTY(QVariantList priorityOptions READ priorityOptions CONSTANT)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
 
 public:
     // notifications: re-synchronised after each first page of the planner; may be null.
@@ -66,6 +71,10 @@ public:
     // The planner filters in one line, and how many of period, status and importance are set.
     [[nodiscard]] QString filterSummary() const;
     [[nodiscard]] int activeFilterCount() const;
+    [[nodiscard]] static QVariantList periodOptions();
+    [[nodiscard]] static QVariantList statusOptions();
+    [[nodiscard]] static QVariantList priorityOptions();
+    [[nodiscard]] static QVariantList sortOptions();
 
     // Page 1 with the current search and filters, replacing the list.
     QCoro::Task<> load();
@@ -75,6 +84,9 @@ public:
     // For the views, which cannot await.
     Q_INVOKABLE void reload();
     Q_INVOKABLE void requestMore();
+    // The list scrolled: remaining is the distance from the visible end to the end of the
+    // content. Near the end the next page is asked for.
+    Q_INVOKABLE void scrolled(qreal remaining);
     // A submitted search: the text is kept and page 1 reloaded.
     Q_INVOKABLE void search(const QString &text);
     // Planner filters: each change reloads page 1.
@@ -108,7 +120,6 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] PageQuery pageQuery() const;
-    QCoro::Task<> synchronizeNotifications();
     // Sends the changes of one record, then reloads and reports success with the message.
     QCoro::Task<> change(QString resource, qint64 id, QVariantMap changes, QString success);
     void setLoadingMore(bool loadingMore);

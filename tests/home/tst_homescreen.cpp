@@ -5,7 +5,7 @@
 #include "recordingnotifier.h"
 #include "resourcepagestate.h"
 #include "sessioncontroller.h"
-#include "signedinwork.h"
+#include "signedinclient.h"
 #include "taskrunner.h"
 
 #include <QQmlComponent>
@@ -36,13 +36,11 @@ private Q_SLOTS:
 
     void init()
     {
-        m_service = std::make_unique<FakeService>();
-        m_store = std::make_unique<MemorySecureStore>();
-        m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
-        m_store->values().insert(TezoApi::UserIdKey, QStringLiteral("7"));
-        m_api = std::make_unique<TezoApi>(m_service->baseUrl(), m_store.get());
-        m_api->setRequestTimeout(2s);
-        m_session = std::make_unique<SessionController>(m_api.get());
+        m_client = std::make_unique<SignedInClient>();
+        m_service = m_client->service.get();
+        m_store = m_client->store.get();
+        m_api = m_client->api.get();
+        m_session = std::make_unique<SessionController>(m_api);
         m_notifications = std::make_unique<NotificationService>(
             std::make_unique<RecordingNotifier>(), std::make_unique<MemorySecureStore>(),
             systemClock(), QByteArray("Asia/Yekaterinburg"));
@@ -260,8 +258,7 @@ private Q_SLOTS:
 private:
     HomeScreenState &makeHome()
     {
-        m_home = std::make_unique<HomeScreenState>(
-            m_api.get(), m_session.get(), m_notifications.get());
+        m_home = std::make_unique<HomeScreenState>(m_api, m_session.get(), m_notifications.get());
         return *m_home;
     }
 
@@ -285,9 +282,10 @@ private:
         return item;
     }
 
-    std::unique_ptr<FakeService> m_service;
-    std::unique_ptr<MemorySecureStore> m_store;
-    std::unique_ptr<TezoApi> m_api;
+    std::unique_ptr<SignedInClient> m_client;
+    FakeService *m_service = nullptr;
+    MemorySecureStore *m_store = nullptr;
+    TezoApi *m_api = nullptr;
     std::unique_ptr<SessionController> m_session;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<HomeScreenState> m_home;

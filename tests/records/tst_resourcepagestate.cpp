@@ -5,6 +5,7 @@
 #include "recordingnotifier.h"
 #include "resourcepagestate.h"
 #include "resourceschema.h"
+#include "signedinclient.h"
 #include "taskrunner.h"
 
 #include <QJsonDocument>
@@ -51,19 +52,17 @@ class TestResourcePageState : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_service = std::make_unique<FakeService>();
-        m_store = std::make_unique<MemorySecureStore>();
-        m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
-        m_store->values().insert(TezoApi::UserIdKey, QStringLiteral("7"));
-        m_api = std::make_unique<TezoApi>(m_service->baseUrl(), m_store.get());
-        m_api->setRequestTimeout(2s);
-        QVERIFY(*runTask(m_api->hasSession()).value);
+        m_client = std::make_unique<SignedInClient>();
+        m_service = m_client->service.get();
+        m_store = m_client->store.get();
+        m_api = m_client->api.get();
+        QVERIFY(m_client->signIn());
     }
 
     // 120 records: 50, then 100 with one repeated from page 1 left out, then the rest.
     void pagesAppendWithoutRepeats()
     {
-        ResourcePageState state(m_api.get(), clientsDefinition());
+        ResourcePageState state(m_api, clientsDefinition());
         const QString path = QStringLiteral("/v1/clients");
         m_service->onJson(Get, path, 200, page(1, 50, 120, true));
         QVERIFY(runTask(state.load()).finished);
@@ -119,7 +118,7 @@ private Q_SLOTS:
                 recordStatus == 200 ? R"({"data":{"id":99,"name":"Далёкий"}})"
                                     : R"({"message":"Запись не найдена"})");
         }
-        ResourcePageState state(m_api.get(), clientsDefinition(), focus);
+        ResourcePageState state(m_api, clientsDefinition(), focus);
         QVERIFY(runTask(state.load()).finished);
         QCOMPARE(ids(state).mid(0, 4), first);
         QVERIFY(state.error().isEmpty());
@@ -133,7 +132,7 @@ private Q_SLOTS:
     // changes nothing.
     void overtakenLoadIsDropped()
     {
-        ResourcePageState state(m_api.get(), clientsDefinition());
+        ResourcePageState state(m_api, clientsDefinition());
         const QString path = QStringLiteral("/v1/clients");
         m_service->neverAnswer(Get, path);
         auto older = state.load();
@@ -170,7 +169,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         m_service->on(Get, QStringLiteral("/v1/clients"),
             {.status = status, .contentType = "application/json", .body = body});
-        ResourcePageState state(m_api.get(), clientsDefinition());
+        ResourcePageState state(m_api, clientsDefinition());
         QVERIFY(runTask(state.load()).finished);
         QCOMPARE(state.error(), error);
         QVERIFY(!state.loading());
@@ -197,7 +196,7 @@ private Q_SLOTS:
         m_service->onJson(
             Get, QStringLiteral("/v1/contracts/renewal-reminders"), 200, R"({"data":[]})");
 
-        ResourcePageState state(m_api.get(), plannerDefinition(), 0, &notifications);
+        ResourcePageState state(m_api, plannerDefinition(), 0, &notifications);
         state.setPeriodFilter(QStringLiteral("week"));
         QTRY_VERIFY(recording->cancelCount() > 0); // synchronize replaces what was scheduled
         const auto sent = std::find_if(m_service->requests().cbegin(), m_service->requests().cend(),
@@ -250,7 +249,7 @@ private Q_SLOTS:
         QFETCH(QString, summary);
         QFETCH(int, count);
         m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, page(1, 1, 1, false));
-        ResourcePageState state(m_api.get(), plannerDefinition());
+        ResourcePageState state(m_api, plannerDefinition());
         state.setPeriodFilter(period);
         state.setStatus(status);
         state.setPriority(priority);
@@ -299,7 +298,7 @@ private Q_SLOTS:
         m_service->onJson(Get, QStringLiteral("/v1/contracts"), 200, page(1, 2, 2, false));
         m_service->onJson(QStringLiteral("PATCH"), QStringLiteral("/v1/contracts/4"), 200,
             R"({"data":{"id":4}})");
-        ResourcePageState state(m_api.get(), contractsDefinition());
+        ResourcePageState state(m_api, contractsDefinition());
         QSignalSpy messages(&state, &PageState::message);
         const QVariantMap map = QJsonDocument::fromJson(record).object().toVariantMap();
         const auto outcome = action == 0 ? runTask(state.toggleContractPaid(map))
@@ -320,7 +319,7 @@ private Q_SLOTS:
     void refusedDeleteKeepsTheList()
     {
         m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 3, 3, false));
-        ResourcePageState state(m_api.get(), clientsDefinition());
+        ResourcePageState state(m_api, clientsDefinition());
         QVERIFY(runTask(state.load()).finished);
         QSignalSpy messages(&state, &PageState::message);
         m_service->onJson(QStringLiteral("DELETE"), QStringLiteral("/v1/clients/2"), 422,
@@ -349,7 +348,7 @@ private Q_SLOTS:
         m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, page(1, 1, 1, false));
         m_service->onJson(
             QStringLiteral("PATCH"), QStringLiteral("/v1/planner/1"), 200, R"({"data":{"id":1}})");
-        ResourcePageState state(m_api.get(), plannerDefinition());
+        ResourcePageState state(m_api, plannerDefinition());
         for (const auto &[status, sent] : {std::pair{3, QByteArray(R"({"status":2})")},
                  std::pair{1, QByteArray(R"({"status":3})")}}) {
             m_service->clearRequests();
@@ -358,6 +357,79 @@ private Q_SLOTS:
                         .finished);
             QCOMPARE(m_service->requests().first().body, sent);
         }
+    }
+
+    // What a contract card shows, read from the record.
+    void contractFacts_data()
+    {
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<bool>("showsType");
+        QTest::addColumn<qint64>("company");
+
+        const auto map = [](const QByteArray &json) {
+            return QJsonDocument::fromJson(json).object().toVariantMap();
+        };
+        QTest::newRow("full") << map(R"({"insurance_name":"ОСАГО","numb":"Х 1","contract":2,)"
+                                     R"("contract_name":"Пролонгация","company":7})")
+                              << QStringLiteral("ОСАГО №Х 1") << true << qint64(7);
+        QTest::newRow("bare") << QVariantMap() << QStringLiteral("Договор") << false << qint64(0);
+        QTest::newRow("new in any case")
+            << map(R"({"contract":3,"contract_name":"НОВЫЙ","company_id":"7"})")
+            << QStringLiteral("Договор") << false << qint64(7);
+        QTest::newRow("code 1") << map(
+            R"({"contract":1,"contract_name":"Пролонгация","numb":null})")
+                                << QStringLiteral("Договор") << false << qint64(0);
+    }
+
+    void contractFacts()
+    {
+        QFETCH(QVariantMap, record);
+        QFETCH(QString, heading);
+        QFETCH(bool, showsType);
+        QFETCH(qint64, company);
+        QCOMPARE(RecordListModel::contractHeading(record), heading);
+        QCOMPARE(RecordListModel::showsContractType(record), showsType);
+        QCOMPARE(RecordListModel::companyId(record), company);
+    }
+
+    void plannerStatusChip_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("overdue");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("done wins over a past date") << "3" << true << "Выполнена";
+        QTest::newRow("cancelled") << "4" << false << "Отменена";
+        QTest::newRow("overdue") << "1" << true << "Просрочена";
+        QTest::newRow("in work") << "2" << false << "В работе";
+        QTest::newRow("anything else") << "" << false << "Новая";
+    }
+
+    void plannerStatusChip()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, overdue);
+        QFETCH(QString, text);
+        QCOMPARE(
+            RecordListModel::plannerStatusText(RecordListModel::plannerStatusCode(status, overdue)),
+            text);
+    }
+
+    // Within 500 pixels of the end the next page is asked for, once.
+    void scrollingNearTheEnd()
+    {
+        const QString path = QStringLiteral("/v1/clients");
+        m_service->onJson(Get, path, 200, page(1, 50, 120, true));
+        ResourcePageState state(m_api, clientsDefinition());
+        QVERIFY(runTask(state.load()).finished);
+        const qsizetype before = m_service->requests().size();
+        state.scrolled(500);
+        QCOMPARE(m_service->requests().size(), before);
+        m_service->onJson(Get, path, 200, page(51, 100, 120, true));
+        state.scrolled(499);
+        state.scrolled(10); // one is on its way
+        QTRY_COMPARE(state.page(), 2);
+        QCOMPARE(m_service->requests().size(), before + 1);
     }
 
     // Overdue is a past due date on a task neither done nor cancelled, or status 5.
@@ -371,7 +443,7 @@ private Q_SLOTS:
             R"({"id":4,"status":1,"date":"не дата"},)"
             R"({"id":5,"status":4,"date":"2026-12-14 10:00:00"}],"total":5}})");
         ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC));
-        ResourcePageState state(m_api.get(), plannerDefinition(), 0, nullptr, clock.clock());
+        ResourcePageState state(m_api, plannerDefinition(), 0, nullptr, clock.clock());
         QVERIFY(runTask(state.load()).finished);
         auto *model = state.model();
         const auto flag
@@ -384,9 +456,10 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<FakeService> m_service;
-    std::unique_ptr<MemorySecureStore> m_store;
-    std::unique_ptr<TezoApi> m_api;
+    std::unique_ptr<SignedInClient> m_client;
+    FakeService *m_service = nullptr;
+    MemorySecureStore *m_store = nullptr;
+    TezoApi *m_api = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TestResourcePageState)

@@ -1,7 +1,9 @@
 #include "fakeservice.h"
 #include "memorysecurestore.h"
+#include "quickitems.h"
 #include "resourcepagestate.h"
 #include "resourceschema.h"
+#include "signedinclient.h"
 #include "taskrunner.h"
 
 #include <QColor>
@@ -34,13 +36,11 @@ private Q_SLOTS:
 
     void init()
     {
-        m_service = std::make_unique<FakeService>();
-        m_store = std::make_unique<MemorySecureStore>();
-        m_store->values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
-        m_store->values().insert(TezoApi::UserIdKey, QStringLiteral("7"));
-        m_api = std::make_unique<TezoApi>(m_service->baseUrl(), m_store.get());
-        m_api->setRequestTimeout(2s);
-        QVERIFY(*runTask(m_api->hasSession()).value);
+        m_client = std::make_unique<SignedInClient>();
+        m_service = m_client->service.get();
+        m_store = m_client->store.get();
+        m_api = m_client->api.get();
+        QVERIFY(m_client->signIn());
     }
 
     void cleanup()
@@ -138,7 +138,7 @@ private Q_SLOTS:
 private:
     QQuickItem *show(const ResourceDefinition &definition, int width)
     {
-        m_state = std::make_unique<ResourcePageState>(m_api.get(), definition);
+        m_state = std::make_unique<ResourcePageState>(m_api, definition);
         m_state->reload();
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -163,22 +163,12 @@ private:
         return m_view->findChild<QQuickItem *>(QStringLiteral("page"));
     }
 
-    // The first item of that name under the view, through the visual tree (a list's rows
-    // have no object parent).
-    static QQuickItem *child(QQuickItem *view, const char *name)
-    {
-        if (!view) return nullptr;
-        const QList<QQuickItem *> children = view->childItems();
-        for (QQuickItem *item : children) {
-            if (item->objectName() == QLatin1String(name)) return item;
-            if (QQuickItem *found = child(item, name)) return found;
-        }
-        return nullptr;
-    }
+    static QQuickItem *child(QQuickItem *view, const char *name) { return findItem(view, name); }
 
-    std::unique_ptr<FakeService> m_service;
-    std::unique_ptr<MemorySecureStore> m_store;
-    std::unique_ptr<TezoApi> m_api;
+    std::unique_ptr<SignedInClient> m_client;
+    FakeService *m_service = nullptr;
+    MemorySecureStore *m_store = nullptr;
+    TezoApi *m_api = nullptr;
     std::unique_ptr<ResourcePageState> m_state;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_view;
