@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
@@ -32,6 +33,11 @@ Item {
     Shortcut {
         sequence: "F5"
         onActivated: page.state.reload()
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: page.state.exporting
+        onActivated: page.state.cancelExport()
     }
 
     ColumnLayout {
@@ -92,6 +98,12 @@ Item {
                 Accessible.name: "Добавить"
                 ToolTip.visible: hovered
                 ToolTip.text: "Добавить (Ctrl+N)"
+            }
+            RowMenuButton {
+                objectName: "pageMenu"
+                entries: [{ value: "export_csv", text: "Экспорт CSV",
+                            enabled: !page.state.exporting }]
+                onChosen: exportDialog.open()
             }
         }
 
@@ -238,6 +250,61 @@ Item {
             width: ListView.view.width
             pageState: page.state
             onRemoveRequested: (record, title) => page.confirmRemoval(record, title)
+        }
+    }
+
+    FileDialog {
+        id: exportDialog
+        title: "Экспорт CSV"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["Таблица CSV (*.csv)"]
+        defaultSuffix: "csv"
+        acceptLabel: "Сохранить"
+        rejectLabel: "Отмена"
+        currentFolder: page.state.exportFolder
+        selectedFile: page.state.exportFolder + "/" + page.state.exportFileName
+        onAccepted: page.state.requestExportCsv(selectedFile)
+    }
+
+    // While the export fetches the pages the list has not loaded.
+    Dialog {
+        id: exportProgress
+        objectName: "exportProgress"
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: page.state.exporting
+        title: "Экспорт CSV"
+        width: Math.min(420, page.width - 32)
+        ColumnLayout {
+            width: parent.width
+            spacing: 12
+            Label {
+                Layout.fillWidth: true
+                text: page.state.exportTotal > 0
+                      ? "Получено записей: " + page.state.exportedCount + " из "
+                        + page.state.exportTotal
+                      : "Получение записей…"
+                wrapMode: Text.Wrap
+            }
+            ProgressBar {
+                Layout.fillWidth: true
+                indeterminate: page.state.exportTotal <= 0
+                value: page.state.exportTotal > 0
+                       ? page.state.exportedCount / page.state.exportTotal : 0
+                Accessible.name: "Ход экспорта"
+            }
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            padding: 16
+            Button {
+                objectName: "cancelExport"
+                text: "Отмена"
+                flat: true
+                Accessible.name: "Отменить экспорт (Esc)"
+                onClicked: page.state.cancelExport()
+            }
         }
     }
 

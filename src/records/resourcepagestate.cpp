@@ -5,9 +5,15 @@
 #include "failuremessage.h"
 #include "json.h"
 #include "notificationservice.h"
+#include "recordcsv.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
 
 namespace {
 
@@ -399,4 +405,110 @@ void ResourcePageState::setLoadingMore(bool loadingMore)
     if (m_loadingMore == loadingMore) return;
     m_loadingMore = loadingMore;
     Q_EMIT loadingMoreChanged();
+}
+
+QUrl ResourcePageState::exportFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
+}
+
+QString ResourcePageState::exportFileName() const
+{
+    const QString &path = m_definition.path();
+    const QString name = path == QLatin1String("clients") ? QStringLiteral("Клиенты")
+        : path == QLatin1String("vehicles")               ? QStringLiteral("Автомобили")
+        : path == QLatin1String("planner")                ? QStringLiteral("Задачи")
+                                                          : QStringLiteral("Договоры");
+    return name + QLatin1Char(' ') + toDateTime(m_clock()).date().toString(Qt::ISODate)
+        + QStringLiteral(".csv");
+}
+
+void ResourcePageState::setExportProgress(bool exporting, int count, qint64 total)
+{
+    if (m_exporting == exporting && m_exportedCount == count && m_exportTotal == total) return;
+    m_exporting = exporting;
+    m_exportedCount = count;
+    m_exportTotal = total;
+    Q_EMIT exportChanged();
+}
+
+QCoro::Task<bool> ResourcePageState::exportCsv(QString path)
+{
+    if (m_exporting) co_return false;
+    QPointer self(this);
+    const quint64 run = ++m_exportRun;
+    const QString resource = m_definition.path();
+    const PageQuery query = pageQuery();
+    setExportProgress(true, 0, m_total);
+
+    QVariantList records;
+    QSet<QString> seen;
+    bool offline = false;
+    for (int page = 1;; ++page) {
+        std::exception_ptr failure;
+        TezoPage answer;
+        try {
+            if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
+            answer = co_await m_api->resourcePage(resource, page, query);
+        } catch (const OperationCancelled &) {
+            co_return false;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || run != m_exportRun) co_return false;
+        if (failure) {
+            // Offline the saved copy may hold fewer pages than the service; it ends here.
+            if (offline) break;
+            setExportProgress(false, 0, 0);
+            showMessage(QStringLiteral("Экспорт не выполнен: ") + failureMessage(failure));
+            co_return false;
+        }
+        for (const QVariant &item : std::as_const(answer.items)) {
+            const QVariantMap record = item.toMap();
+            if (record.value(QStringLiteral("_offline")).toBool()) offline = true;
+            const QString id = Json::textForm(record.value(QStringLiteral("id")));
+            if (seen.contains(id)) continue;
+            seen.insert(id);
+            records.append(record);
+        }
+        setExportProgress(
+            true, int(records.size()), std::max<qint64>(answer.total, records.size()));
+        // An empty page that claims more would never end.
+        if (!answer.hasMore || answer.items.isEmpty()) break;
+    }
+
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly)
+        && file.write(recordsCsv(m_definition, records)) >= 0 && file.commit();
+    setExportProgress(false, 0, 0);
+    if (!written) {
+        showMessage(QStringLiteral("Не удалось записать файл: ") + file.errorString());
+        co_return false;
+    }
+    showMessage(offline ? QStringLiteral("Нет соединения: в файл записаны сохранённые данные, "
+                                         "записей: %1")
+                              .arg(records.size())
+                        : QStringLiteral("Экспортировано записей: %1").arg(records.size()));
+    co_return true;
+}
+
+void ResourcePageState::requestExportCsv(const QUrl &file)
+{
+    if (!file.isLocalFile()) {
+        showMessage(QStringLiteral("Файл можно сохранить только на этом компьютере"));
+        return;
+    }
+    QString path = file.toLocalFile();
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+    startDetached(exportCsv(path), "Exporting a list");
+}
+
+void ResourcePageState::cancelExport()
+{
+    if (!m_exporting) return;
+    ++m_exportRun;
+    setExportProgress(false, 0, 0);
+    showMessage(QStringLiteral("Экспорт отменён"));
 }

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <QUrl>
 
 class NotificationService;
 
@@ -44,6 +45,13 @@ class ResourcePageState : public PageState
     Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
     Q_PROPERTY(QVariantList priorityOptions READ priorityOptions CONSTANT)
     Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
+    // The CSV export running, and how far it has come: records fetched of the total.
+    Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
+    Q_PROPERTY(int exportedCount READ exportedCount NOTIFY exportChanged)
+    Q_PROPERTY(double exportTotal READ exportTotalForView NOTIFY exportChanged)
+    // Where the save dialog starts, and the file name it offers.
+    Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
+    Q_PROPERTY(QString exportFileName READ exportFileName CONSTANT)
 
 public:
     // notifications: re-synchronised after each first page of the planner; may be null.
@@ -75,6 +83,14 @@ public:
     [[nodiscard]] static QVariantList statusOptions();
     [[nodiscard]] static QVariantList priorityOptions();
     [[nodiscard]] static QVariantList sortOptions();
+
+    [[nodiscard]] bool exporting() const { return m_exporting; }
+    [[nodiscard]] int exportedCount() const { return m_exportedCount; }
+    [[nodiscard]] qint64 exportTotal() const { return m_exportTotal; }
+    [[nodiscard]] double exportTotalForView() const { return double(m_exportTotal); }
+    [[nodiscard]] static QUrl exportFolder();
+    // "Клиенты 2026-12-15.csv" and the like, dated today.
+    [[nodiscard]] QString exportFileName() const;
 
     // Page 1 with the current search and filters, replacing the list.
     QCoro::Task<> load();
@@ -112,11 +128,22 @@ public:
     Q_INVOKABLE void requestToggleContractPaid(const QVariantMap &record);
     Q_INVOKABLE void requestContractProlongation(const QVariantMap &record, int code);
 
+    // Writes every record of the current search and filters to the file as CSV, fetching the
+    // pages the list has not loaded. Offline, what the offline copy holds is written, and the
+    // message says so. The file is replaced only when everything was fetched; a failure or a
+    // cancel leaves whatever was there. Returns whether the file was written.
+    QCoro::Task<bool> exportCsv(QString path);
+    // file: a local file URL from the save dialog; ".csv" is added when it has no suffix.
+    Q_INVOKABLE void requestExportCsv(const QUrl &file);
+    // Stops the running export at once; a page still on its way is dropped.
+    Q_INVOKABLE void cancelExport();
+
 Q_SIGNALS:
     void loadingMoreChanged();
     void pageChanged();
     void queryChanged();
     void filtersChanged();
+    void exportChanged();
 
 private:
     [[nodiscard]] PageQuery pageQuery() const;
@@ -124,6 +151,7 @@ private:
     QCoro::Task<> change(QString resource, qint64 id, QVariantMap changes, QString success);
     void setLoadingMore(bool loadingMore);
     void filtersChangedReload();
+    void setExportProgress(bool exporting, int count, qint64 total);
 
     QPointer<TezoApi> m_api;
     ResourceDefinition m_definition;
@@ -141,4 +169,8 @@ private:
     QString m_priority;
     QString m_sort = QStringLiteral("date");
     QString m_direction = QStringLiteral("desc");
+    bool m_exporting = false;
+    int m_exportedCount = 0;
+    qint64 m_exportTotal = 0;
+    quint64 m_exportRun = 0; // raised by each export and each cancel; older runs stop
 };

@@ -8,9 +8,12 @@
 #include "signedinclient.h"
 #include "taskrunner.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -453,6 +456,115 @@ private Q_SLOTS:
         QVERIFY(flag(2, RecordListModel::OverdueRole));
         QVERIFY(!flag(3, RecordListModel::OverdueRole));
         QVERIFY(flag(4, RecordListModel::CancelledRole) && !flag(4, RecordListModel::OverdueRole));
+    }
+
+    // Every page of the applied search goes into the file, a record repeated across pages once;
+    // the progress counts what has arrived.
+    void exportFetchesEveryPage()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("clients.csv"));
+        ResourcePageState state(m_api, clientsDefinition());
+        const QString path = QStringLiteral("/v1/clients");
+        m_service->onJson(Get, path, 200, page(1, 3, 3, false));
+        state.search(QStringLiteral("Клиент"));
+        QTRY_VERIFY(!state.loading());
+        m_service->clearRequests();
+        QSignalSpy messages(&state, &PageState::message);
+
+        m_service->neverAnswer(Get, path);
+        auto task = state.exportCsv(file);
+        QVERIFY(state.exporting());
+        QTRY_COMPARE(m_service->requests().size(), 1);
+        QVERIFY(m_service->answerHeld(200, page(1, 50, 120, true)));
+        QTRY_COMPARE(m_service->requests().size(), 2);
+        QCOMPARE(state.exportedCount(), 50);
+        QCOMPARE(state.exportTotal(), 120);
+        QVERIFY(m_service->answerHeld(200, page(50, 100, 120, true)));
+        QTRY_COMPARE(m_service->requests().size(), 3);
+        QCOMPARE(state.exportedCount(), 100);
+        QVERIFY(m_service->answerHeld(200, page(101, 120, 120, false)));
+        QCOMPARE(runTask(std::move(task)).value, std::optional<bool>(true));
+        QVERIFY(!state.exporting());
+
+        for (int i = 0; i < 3; ++i) {
+            const QString query = m_service->requests().at(i).query;
+            QVERIFY2(query.contains(QStringLiteral("page=%1").arg(i + 1)), qPrintable(query));
+            QVERIFY2(query.contains(QStringLiteral("q=%D0%9A")), qPrintable(query));
+        }
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(written.readAll().mid(3))
+                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 121);
+        QVERIFY(lines.first().startsWith(QStringLiteral("Тип клиента;ФИО / организация;")));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral(";Клиент 1;")));
+        QVERIFY(lines.last().startsWith(QStringLiteral(";Клиент 120;")));
+        QCOMPARE(messages.last().first().toString(), QStringLiteral("Экспортировано записей: 120"));
+        // The list itself is untouched.
+        QCOMPARE(state.model()->count(), 3);
+    }
+
+    // A page that fails, or a cancel, leaves the file that was there.
+    void unfinishedExportKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("failed page") << false << QStringLiteral("Экспорт не выполнен: Сбой");
+        QTest::newRow("cancelled") << true << QStringLiteral("Экспорт отменён");
+    }
+
+    void unfinishedExportKeepsTheFile()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("old.csv"));
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("прежний файл");
+        }
+        ResourcePageState state(m_api, clientsDefinition());
+        QSignalSpy messages(&state, &PageState::message);
+        const QString path = QStringLiteral("/v1/clients");
+        m_service->neverAnswer(Get, path);
+        auto task = state.exportCsv(file);
+        QTRY_COMPARE(m_service->requests().size(), 1);
+        QVERIFY(m_service->answerHeld(200, page(1, 50, 60, true)));
+        QTRY_COMPARE(m_service->requests().size(), 2);
+        if (cancel) {
+            state.cancelExport();
+            QVERIFY(!state.exporting());
+            QVERIFY(m_service->answerHeld(200, page(51, 60, 60, false)));
+        } else {
+            QVERIFY(m_service->answerHeld(500, R"({"message":"Сбой"})"));
+        }
+        QCOMPARE(runTask(std::move(task)).value, std::optional<bool>(false));
+        QVERIFY(!state.exporting());
+        QCOMPARE(messages.last().first().toString(), message);
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(kept.readAll()), QStringLiteral("прежний файл"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.csv")});
+    }
+
+    // Offline the saved copy is written, and the message says it is the saved data.
+    void offlineExportWritesTheSavedCopy()
+    {
+        m_store->values().insert(QStringLiteral("offline_cache_7_clients_page_1"),
+            QStringLiteral(R"([{"id":1,"name":"Анна"},{"id":2,"name":"Борис"}])"));
+        m_service->on(Get, QStringLiteral("/v1/clients"), {.mode = FakeService::Reply::Mode::Cut});
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("clients.csv"));
+        ResourcePageState state(m_api, clientsDefinition());
+        QSignalSpy messages(&state, &PageState::message);
+        QCOMPARE(runTask(state.exportCsv(file)).value, std::optional<bool>(true));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()).count(QStringLiteral("\r\n")), 3);
+        QCOMPARE(messages.last().first().toString(),
+            QStringLiteral("Нет соединения: в файл записаны сохранённые данные, записей: 2"));
     }
 
 private:

@@ -7,10 +7,13 @@
 #include "taskrunner.h"
 
 #include <QColor>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -133,6 +136,31 @@ private Q_SLOTS:
         QTRY_VERIFY(child(view, "offlineCard")->isVisible());
         QTRY_VERIFY(child(view, "rowTitle"));
         QCOMPARE(child(view, "rowTitle")->property("text").toString(), QStringLiteral("Анна"));
+    }
+
+    // While an export fetches, a modal progress with its cancel shows; cancelling closes it.
+    void exportProgressAndCancel()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200,
+            R"({"data":{"items":[{"id":1,"name":"Анна"}],"total":1}})");
+        QQuickItem *view = show(clientsDefinition(), 1000);
+        QTRY_VERIFY(child(view, "rowTitle"));
+        QObject *progress = view->findChild<QObject *>(QStringLiteral("exportProgress"));
+        QVERIFY(progress);
+        QVERIFY(!progress->property("visible").toBool());
+
+        m_service->neverAnswer(Get, QStringLiteral("/v1/clients"));
+        QTemporaryDir dir;
+        m_state->requestExportCsv(QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.csv"))));
+        QTRY_VERIFY(progress->property("visible").toBool());
+        QObject *cancel = progress->findChild<QObject *>(QStringLiteral("cancelExport"));
+        QVERIFY(cancel);
+        QVERIFY(QMetaObject::invokeMethod(cancel, "clicked"));
+        QTRY_VERIFY(!progress->property("visible").toBool());
+        QVERIFY(!m_state->exporting());
+        QVERIFY(m_service->answerHeld(200, R"({"data":{"items":[],"total":0}})"));
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a.csv"))));
     }
 
 private:

@@ -52,14 +52,16 @@ void FakeService::rawAnswer(const QString &method, const QString &path, const QB
 
 bool FakeService::answerHeld(int status, const QByteArray &json)
 {
-    if (m_held.empty()) {
-        return false;
+    // Requests whose client has closed the connection meanwhile cannot be answered.
+    while (!m_held.empty()) {
+        Held held = std::move(m_held.front());
+        m_held.erase(m_held.begin());
+        if (!held.socket || held.socket->state() != QAbstractSocket::ConnectedState) continue;
+        held.responder->write(json, {{"Content-Type", "application/json"}},
+            static_cast<QHttpServerResponder::StatusCode>(status));
+        return true;
     }
-    std::unique_ptr<QHttpServerResponder> responder = std::move(m_held.front());
-    m_held.erase(m_held.begin());
-    responder->write(json, {{"Content-Type", "application/json"}},
-        static_cast<QHttpServerResponder::StatusCode>(status));
-    return true;
+    return false;
 }
 
 bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -84,7 +86,8 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     const Reply &reply = *it;
     switch (reply.mode) {
     case Reply::Mode::Never:
-        m_held.push_back(std::make_unique<QHttpServerResponder>(makeResponder(request, socket)));
+        m_held.push_back(
+            {std::make_unique<QHttpServerResponder>(makeResponder(request, socket)), socket});
         return true;
     case Reply::Mode::Cut:
         socket->abort();

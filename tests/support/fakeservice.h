@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QHttpServerResponder>
 #include <QList>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -57,5 +59,9 @@ private:
     quint16 m_port = 0;
     QHash<QString, Reply> m_replies; // "METHOD path"
     QList<Received> m_requests;
-    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
+    struct Held {
+        std::unique_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket; // gone when the client gave up on the request
+    };
+    std::vector<Held> m_held;
 };

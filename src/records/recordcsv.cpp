@@ -1,0 +1,117 @@
+#include "recordcsv.h"
+
+#include "crmformatters.h"
+#include "isodatetime.h"
+#include "json.h"
+#include "recordlistmodel.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// The service sends a choice's name next to its value: "company" → "company_name",
+// "client_id" → "client_name".
+QString nameKey(const QString &key)
+{
+    QString base = key;
+    if (base.endsWith(QLatin1String("_id"))) base.chop(3);
+    return base + QStringLiteral("_name");
+}
+
+QString dateText(const QString &text)
+{
+    std::optional<IsoDateTime> parsed = IsoDateTime::parse(text);
+    if (!parsed) return text;
+    // A moment with a zone shows its clock time in UTC, as the lists do; numbers past their
+    // range carry over.
+    parsed = IsoDateTime::fromMSecsSinceEpoch(parsed->toMSecsSinceEpoch());
+    const QDate date = parsed->date();
+    const QTime time = parsed->time();
+    if (!date.isValid()) return text;
+    QString result = date.toString(QStringLiteral("dd.MM.yyyy"));
+    if (time.isValid() && (time.hour() != 0 || time.minute() != 0)) {
+        result += time.toString(QStringLiteral(" HH:mm"));
+    }
+    return result;
+}
+
+QString numberText(const QString &text)
+{
+    bool ok = false;
+    QString normalized = text;
+    normalized.replace(QLatin1Char(','), QLatin1Char('.'));
+    normalized.toDouble(&ok);
+    if (!ok) return text;
+    return normalized.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+QString csvCellText(const ResourceField &field, const QVariantMap &record)
+{
+    const QString &key = field.key();
+    const QString value = Json::displayText(record.value(key));
+    switch (field.kind()) {
+    case FieldKind::Select: {
+        if (key == QLatin1String("status") && field.dictionary() == QStringLiteral("status")) {
+            if (value.isEmpty()) return {};
+            return RecordListModel::plannerStatusText(
+                RecordListModel::plannerStatusCode(value, value == QLatin1String("5")));
+        }
+        const QString name = Json::displayText(record.value(nameKey(key)));
+        return name.isEmpty() ? value : name;
+    }
+    case FieldKind::DateTime:
+        return dateText(value);
+    case FieldKind::Toggle:
+        return value == QLatin1String("1") || value == QLatin1String("true")
+            ? QStringLiteral("Да")
+            : QStringLiteral("Нет");
+    case FieldKind::Number:
+        return numberText(value);
+    case FieldKind::Text:
+    case FieldKind::Multiline:
+        break;
+    }
+    return isCrmDateField(key) ? dateText(value) : value;
+}
+
+QString csvCell(const QString &text)
+{
+    QString cell = text;
+    if (!cell.isEmpty()) {
+        const QChar first = cell.front();
+        // A phone number or a signed sum is data; anything else after a sign may be a formula.
+        static const QRegularExpression plainNumber(QStringLiteral("^[+-][0-9 ()\\-.,]*$"));
+        const bool formula = first == QLatin1Char('=') || first == QLatin1Char('@')
+            || ((first == QLatin1Char('+') || first == QLatin1Char('-'))
+                && !plainNumber.match(cell).hasMatch());
+        if (formula) cell.prepend(QLatin1Char('\''));
+    }
+    if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"'))
+        || cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))) {
+        cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        cell = QLatin1Char('"') + cell + QLatin1Char('"');
+    }
+    return cell;
+}
+
+QByteArray recordsCsv(const ResourceDefinition &definition, const QVariantList &records)
+{
+    const QString separator = QStringLiteral(";");
+    QString text;
+    QStringList cells;
+    for (const ResourceField &field : definition.fields()) {
+        cells.append(csvCell(field.label()));
+    }
+    text += cells.join(separator) + QStringLiteral("\r\n");
+    for (const QVariant &item : records) {
+        const QVariantMap record = item.toMap();
+        cells.clear();
+        for (const ResourceField &field : definition.fields()) {
+            cells.append(csvCell(csvCellText(field, record)));
+        }
+        text += cells.join(separator) + QStringLiteral("\r\n");
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
