@@ -21,6 +21,12 @@ ItemDelegate {
     required property string created
     required property ResourcePageState pageState
     signal removeRequested(var record, string title)
+    // The card the keyboard is on while the list has the focus.
+    readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view.activeFocus
+
+    function requestRemoval() {
+        card.removeRequested(card.record, card.heading);
+    }
 
     function value(key: string): string {
         return CrmFormat.text(record[key]);
@@ -38,8 +44,8 @@ ItemDelegate {
         radius: 16
         color: card.focused ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.08)
                : card.prolonged ? "#F0FDF4" : card.leftCompany ? "#FFF3F3" : Theme.surface
-        border.color: card.activeFocus ? Theme.brand : Theme.border
-        border.width: 1
+        border.color: card.activeFocus || card.keyboardCurrent ? Theme.brand : Theme.border
+        border.width: card.keyboardCurrent ? 2 : 1
         clip: true
         Rectangle {
             objectName: "markBar"

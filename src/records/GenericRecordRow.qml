@@ -17,18 +17,25 @@ ItemDelegate {
     required property bool focused
     required property ResourcePageState pageState
     signal removeRequested(var record, string title)
+    signal openRequested(var record)
+    // The row the keyboard is on while the list has the focus.
+    readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view.activeFocus
+
+    function requestRemoval() {
+        row.removeRequested(row.record, row.title);
+    }
 
     Accessible.role: Accessible.ListItem
     Accessible.name: title
     padding: 14
-    // Clients open their details, vehicles their editor; both come with the dialogs.
-    onClicked: { }
+    // Clients open their details, vehicles their editor.
+    onClicked: row.openRequested(row.record)
 
     background: Rectangle {
         radius: Theme.rowRadius
         color: row.focused ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.08) : Theme.surface
-        border.color: row.activeFocus ? Theme.brand : Theme.border
-        border.width: 1
+        border.color: row.activeFocus || row.keyboardCurrent ? Theme.brand : Theme.border
+        border.width: row.keyboardCurrent ? 2 : 1
     }
 
     contentItem: RowLayout {
@@ -89,7 +96,7 @@ ItemDelegate {
                 { value: "edit", text: "Изменить", enabled: false },
                 { value: "delete", text: "Удалить", enabled: true }
             ]
-            onChosen: value => row.removeRequested(row.record, row.title)
+            onChosen: value => row.requestRemoval()
         }
     }
 }

@@ -24,15 +24,21 @@ ItemDelegate {
     required property color accent
     required property ResourcePageState pageState
     signal removeRequested(var record, string title)
+    signal openRequested(var record)
 
     readonly property bool wide: width >= 760
+    // The row the keyboard is on while the list has the focus.
+    readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view.activeFocus
+
+    function requestRemoval() {
+        row.removeRequested(row.record, row.title);
+    }
 
     Accessible.role: Accessible.ListItem
     Accessible.name: title
     padding: 14
     bottomPadding: 18
-    // Opens the editor once it exists.
-    onClicked: { }
+    onClicked: row.openRequested(row.record)
 
     function act(value: string) {
         if (value === "copy_info")
@@ -40,15 +46,15 @@ ItemDelegate {
         else if (value === "toggle_done")
             row.pageState.requestTogglePlannerDone(row.record);
         else if (value !== "edit")
-            row.removeRequested(row.record, row.title);
+            row.requestRemoval();
     }
 
     background: Rectangle {
         radius: Theme.rowRadius
         color: row.focused ? Theme.brandTint : row.done ? "#F0FDF4" : row.cancelled ? "#F8FAFC"
                : row.overdue ? "#FFF3F3" : Theme.surface
-        border.color: row.activeFocus ? Theme.brand : Theme.border
-        border.width: 1
+        border.color: row.activeFocus || row.keyboardCurrent ? Theme.brand : Theme.border
+        border.width: row.keyboardCurrent ? 2 : 1
         clip: true
         Rectangle {
             objectName: "accentBar"

@@ -19,6 +19,8 @@ Item {
     readonly property bool narrow: width < 720
     property string pendingRemovalTitle
     property var pendingRemoval: ({})
+    // A row was tapped or Enter pressed on it (clients: details; vehicles and tasks: editor).
+    signal rowOpened(var record)
 
     function confirmRemoval(record: var, title: string) {
         page.pendingRemoval = record;
@@ -197,6 +199,15 @@ Item {
                 Accessible.name: page.state.definition.singular
                 delegate: page.planner ? plannerRow : page.contracts ? contractCard : genericRow
 
+                // The arrow keys move between rows; Enter opens the row, Delete asks to delete it.
+                // Rows of every kind have clicked() and requestRemoval().
+                readonly property var currentRow: currentItem
+                // Tabbing into the list lands on its first row.
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                Keys.onReturnPressed: if (currentRow) currentRow.clicked()
+                Keys.onEnterPressed: if (currentRow) currentRow.clicked()
+                Keys.onDeletePressed: if (currentRow) currentRow.requestRemoval()
+
                 // Near the end, the next page.
                 onContentYChanged: page.state.scrolled(contentHeight - (contentY + height))
                 // Pulled down past the top: reload.
@@ -234,6 +245,7 @@ Item {
             width: ListView.view.width
             pageState: page.state
             onRemoveRequested: (record, title) => page.confirmRemoval(record, title)
+            onOpenRequested: record => page.rowOpened(record)
         }
     }
     Component {
@@ -242,6 +254,7 @@ Item {
             width: ListView.view.width
             pageState: page.state
             onRemoveRequested: (record, title) => page.confirmRemoval(record, title)
+            onOpenRequested: record => page.rowOpened(record)
         }
     }
     Component {

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -136,6 +137,35 @@ private Q_SLOTS:
         QTRY_VERIFY(child(view, "offlineCard")->isVisible());
         QTRY_VERIFY(child(view, "rowTitle"));
         QCOMPARE(child(view, "rowTitle")->property("text").toString(), QStringLiteral("Анна"));
+    }
+
+    // The arrow keys walk the rows; Enter opens the current one, Delete asks to delete it.
+    void keyboardWalksTheRows()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200,
+            R"({"data":{"items":[{"id":1,"name":"Анна"},{"id":2,"name":"Борис"},)"
+            R"({"id":3,"name":"Вера"}],"total":3}})");
+        QQuickItem *view = show(clientsDefinition(), 1000);
+        QTRY_VERIFY(child(view, "rowTitle"));
+        auto *list = child(view, "recordList");
+        list->forceActiveFocus();
+        QTRY_VERIFY(list->hasActiveFocus());
+        auto *window = qobject_cast<QQuickWindow *>(m_view.get());
+        QSignalSpy opened(view, SIGNAL(rowOpened(QVariant)));
+
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        auto *current = qvariant_cast<QQuickItem *>(list->property("currentItem"));
+        QVERIFY(current && current->property("keyboardCurrent").toBool());
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toMap().value(QStringLiteral("id")).toInt(), 2);
+
+        QTest::keyClick(window, Qt::Key_Delete);
+        QObject *dialog = view->findChild<QObject *>(QStringLiteral("removeDialog"));
+        QTRY_VERIFY(dialog->property("visible").toBool());
     }
 
     // While an export fetches, a modal progress with its cancel shows; cancelling closes it.
