@@ -11,6 +11,8 @@ ToolButton {
     property string tip
     property color color: Theme.brand
 
+    // Seven fit the 310-pixel action column of a wide contract card.
+    implicitWidth: 44
     text: glyph
     font.family: Theme.iconFamily
     font.pixelSize: 22

@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(bool, wide);
         m_service->onJson(Get, QStringLiteral("/v1/contracts"), 200,
             R"({"data":{"items":[{"id":4,"insurance_name":"ОСАГО","numb":"ХХХ 1","prolongation":1,)"
-            R"("contract":2,"contract_name":"Новый","company_name":"Страховая №1"}],"total":1}})");
+            R"("contract":2,"contract_name":"Новый","company_name":"Страховая №1","client_name":"Фёдоров Антон Борисович","car":"Nissan X-Trail","num_auto":"С537ХА66","comment":"Оплата картой в офисе","begin":"2026-12-13","end":"2027-12-12","date":"2026-12-15","amount":5230,"amount_percent":1150.6,"percent":22,"user_name":"Анна Сергеевна Петрова","created":"2026-12-09 10:00:00"}],"total":1}})");
         QQuickItem *view = show(contractsDefinition(), width);
         QTRY_VERIFY(child(view, "wideContract"));
         QCOMPARE(child(view, "wideContract")->isVisible(), wide);
