@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the demo service and the real app window under Xvfb with a throwaway keyring.
 # Signs in with the demo account by typing into the window, waits for the signed-in window,
-# and saves a screenshot of it; then walks the list sections at 1400 and 800 pixels wide and
-# saves a screenshot of each beside the first (<shot>-<section>-<width>.png).
+# and saves a screenshot of it; then walks every section of the navigation at 1400 and 800
+# pixels wide and saves a screenshot of each beside the first (<shot>-<section>-<width>.png).
 # usage: signin.sh <bin dir> <screenshot.png>   (run inside with-keyring and xvfb-run)
 set -euo pipefail
 bin=$1
@@ -52,11 +52,13 @@ import -window root "$shot"
 echo "e2e: signed in as: $(xdotool getwindowname "$window")"
 echo "e2e: screenshot saved to $shot"
 
-# Alt+2, Alt+3 and Alt+4 are the clients, contracts and planner sections.
+# Alt+1…Alt+8 are the sections of the navigation, in order.
+sections="1:dashboard 2:clients 3:contracts 4:planner 5:communications 6:partner 7:statistics
+  8:settings"
 for width in 1400 800; do
   xdotool windowsize --sync "$window" "$width" 880 || true
   xdotool windowmove "$window" 0 0 || true
-  for entry in 2:clients 3:contracts 4:planner; do
+  for entry in $sections; do
     xdotool windowfocus --sync "$window"
     xdotool key "alt+${entry%%:*}"
     sleep 2 # the page's first records arrive from the demo service
