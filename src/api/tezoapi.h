@@ -24,7 +24,7 @@ class QElapsedTimer;
 
 // One page of a paged list.
 struct TezoPage {
-    QVariantList items; // records, in the service's order
+    QJsonArray items; // records, each an object, in the service's order
     qint64 total = 0; // records matching the query, as the service counts them
     bool hasMore = false;
 };

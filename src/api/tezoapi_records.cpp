@@ -15,14 +15,13 @@ QString recordPath(const QString &resource, qint64 id)
     return QStringLiteral("/v1/%1/%2").arg(resource).arg(id);
 }
 
-QVariantList withOfflineMarker(const QJsonArray &records)
+QJsonArray withOfflineMarker(const QJsonArray &records)
 {
-    QVariantList items;
-    items.reserve(records.size());
+    QJsonArray items;
     for (const auto &record : records) {
-        QVariantMap map = record.toObject().toVariantMap();
-        map.insert(QStringLiteral("_offline"), true);
-        items.append(map);
+        QJsonObject object = record.toObject();
+        object.insert(QStringLiteral("_offline"), true);
+        items.append(object);
     }
     return items;
 }
@@ -141,7 +140,7 @@ TezoPage TezoApi::pageFromAnswer(const QJsonObject &answer, QJsonArray &records)
     }
 
     TezoPage page;
-    page.items = recordsOf(records);
+    page.items = records;
     const QJsonValue total = payload.value(QStringLiteral("total"));
     page.total = total.isUndefined() || total.isNull()
         ? records.size()
@@ -181,7 +180,7 @@ QCoro::Task<QVariantList> TezoApi::relatedToClient(QString resource, qint64 clie
     query.limit = 100;
     query.clientId = clientId;
     const TezoPage page = co_await resourcePage(std::move(resource), 1, std::move(query));
-    co_return page.items;
+    co_return page.items.toVariantList();
 }
 
 QCoro::Task<QVariantMap> TezoApi::dictionaries()

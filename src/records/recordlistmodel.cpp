@@ -4,11 +4,13 @@
 #include "isodatetime.h"
 #include "json.h"
 
+#include <QJsonObject>
+
 namespace {
 
-QString idText(const QVariantMap &record)
+QString idText(const QJsonValue &record)
 {
-    return Json::textForm(record.value(QStringLiteral("id")));
+    return Json::textForm(record.toObject().value(QStringLiteral("id")).toVariant());
 }
 
 QString statusOf(const QVariantMap &record)
@@ -24,33 +26,41 @@ RecordListModel::RecordListModel(QObject *parent)
 
 QVariantMap RecordListModel::record(int row) const
 {
-    return row >= 0 && row < m_records.size() ? m_records.at(row).toMap() : QVariantMap();
+    return row >= 0 && row < m_records.size() ? recordAt(row) : QVariantMap();
+}
+
+const QVariantMap &RecordListModel::recordAt(int row) const
+{
+    std::optional<QVariantMap> &map = m_maps[std::size_t(row)];
+    if (!map) map = m_records.at(row).toObject().toVariantMap();
+    return *map;
 }
 
 bool RecordListModel::anyOffline() const
 {
-    return std::any_of(m_records.cbegin(), m_records.cend(), [](const QVariant &record) {
-        return record.toMap().value(QStringLiteral("_offline")).toBool();
+    return std::any_of(m_records.begin(), m_records.end(), [](const QJsonValue &record) {
+        return record.toObject().value(QStringLiteral("_offline")).toBool();
     });
 }
 
-void RecordListModel::reset(QVariantList records)
+void RecordListModel::reset(QJsonArray records)
 {
     beginResetModel();
     m_records = std::move(records);
+    m_maps.assign(std::size_t(m_records.size()), std::nullopt);
     m_ids.clear();
-    for (const QVariant &record : std::as_const(m_records)) {
-        m_ids.insert(idText(record.toMap()));
+    for (const QJsonValue &record : std::as_const(m_records)) {
+        m_ids.insert(idText(record));
     }
     endResetModel();
     Q_EMIT countChanged();
 }
 
-void RecordListModel::appendNew(const QVariantList &records)
+void RecordListModel::appendNew(const QJsonArray &records)
 {
-    QVariantList fresh;
-    for (const QVariant &record : records) {
-        const QString id = idText(record.toMap());
+    QJsonArray fresh;
+    for (const QJsonValue &record : records) {
+        const QString id = idText(record);
         if (!m_ids.contains(id)) {
             m_ids.insert(id);
             fresh.append(record);
@@ -60,7 +70,10 @@ void RecordListModel::appendNew(const QVariantList &records)
         return;
     }
     beginInsertRows(QModelIndex(), int(m_records.size()), int(m_records.size() + fresh.size() - 1));
-    m_records.append(fresh);
+    for (const QJsonValue &record : std::as_const(fresh)) {
+        m_records.append(record);
+    }
+    m_maps.resize(std::size_t(m_records.size()));
     endInsertRows();
     Q_EMIT countChanged();
 }
@@ -73,7 +86,7 @@ int RecordListModel::rowCount(const QModelIndex &parent) const
 QVariant RecordListModel::data(const QModelIndex &index, int role) const
 {
     Q_ASSERT(checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid));
-    const QVariantMap record = m_records.at(index.row()).toMap();
+    const QVariantMap &record = recordAt(index.row());
     switch (role) {
     case RecordRole:
         return record;

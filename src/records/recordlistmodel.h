@@ -4,14 +4,19 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
+#include <optional>
+#include <vector>
+
 // The records of one list page, in order. A new first page replaces the rows; a further page
 // is appended with beginInsertRows, so rows already shown are never rebuilt. Each row gives
 // QML what it draws: the title and subtitle lines, the date chips and, for planner tasks, the
-// derived flags.
+// derived flags. Records are kept as the service's JSON objects; a row's record is turned into
+// a QVariantMap the first time the view asks for it, so rows never shown cost nothing more.
 class RecordListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -52,15 +57,15 @@ public:
     void setFocusId(qint64 id) { m_focusId = id; }
 
     [[nodiscard]] int count() const { return int(m_records.size()); }
-    [[nodiscard]] const QVariantList &records() const { return m_records; }
+    [[nodiscard]] const QJsonArray &records() const { return m_records; }
     [[nodiscard]] QVariantMap record(int row) const;
     [[nodiscard]] bool anyOffline() const;
 
-    // Replaces every row.
-    void reset(QVariantList records);
+    // Replaces every row; each element is a record object.
+    void reset(QJsonArray records);
     // Appends the records whose id text is not in the list yet (a record repeated within
     // them is taken once).
-    void appendNew(const QVariantList &records);
+    void appendNew(const QJsonArray &records);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -89,6 +94,10 @@ private:
     ResourceDefinition m_definition;
     QDateTime m_now;
     qint64 m_focusId = 0;
-    QVariantList m_records;
+    [[nodiscard]] const QVariantMap &recordAt(int row) const;
+
+    QJsonArray m_records;
+    // The rows' records as the views read them, made on first use.
+    mutable std::vector<std::optional<QVariantMap>> m_maps;
     QSet<QString> m_ids; // id texts of the records in the list
 };

@@ -117,20 +117,22 @@ QCoro::Task<> ResourcePageState::load()
     }
 
     // The focus record comes first: moved there from page 1, or fetched when page 1 lacks it.
-    QVariantList records = std::move(first.items);
+    QJsonArray records = std::move(first.items);
     if (m_focusId > 0) {
-        const auto found = std::find_if(records.begin(), records.end(),
-            [this](const QVariant &record) { return Json::recordId(record.toMap()) == m_focusId; });
-        if (found != records.end()) {
-            const QVariant record = *found;
-            records.erase(found);
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < records.size() && found < 0; ++i) {
+            const QJsonValue id = records.at(i).toObject().value(QStringLiteral("id"));
+            if (Json::wholeNumber(id.toVariant()).value_or(0) == m_focusId) found = i;
+        }
+        if (found >= 0) {
+            const QJsonValue record = records.takeAt(found);
             records.prepend(record);
         } else {
             try {
                 if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
                 QVariantMap record = co_await m_api->resource(resource, m_focusId);
                 if (!self || !isCurrent(load)) co_return;
-                records.prepend(record);
+                records.prepend(QJsonObject::fromVariantMap(record));
             } catch (const ApiException &) {
                 // the list shows without it
             }
@@ -465,8 +467,8 @@ QCoro::Task<bool> ResourcePageState::exportCsv(QString path)
             showMessage(QStringLiteral("Экспорт не выполнен: ") + failureMessage(failure));
             co_return false;
         }
-        for (const QVariant &item : std::as_const(answer.items)) {
-            const QVariantMap record = item.toMap();
+        for (const QJsonValue &item : std::as_const(answer.items)) {
+            const QVariantMap record = item.toObject().toVariantMap();
             if (record.value(QStringLiteral("_offline")).toBool()) offline = true;
             const QString id = Json::textForm(record.value(QStringLiteral("id")));
             if (seen.contains(id)) continue;

@@ -49,7 +49,7 @@ template<typename T> QCoro::Task<QVariant> asVariant(QCoro::Task<T> task)
 QCoro::Task<QVariant> pageItems(QCoro::Task<TezoPage> task)
 {
     const TezoPage page = co_await std::move(task);
-    co_return page.items;
+    co_return page.items.toVariantList();
 }
 
 // Compact JSON with sorted keys: the form results and stored copies are compared in.
