@@ -49,7 +49,7 @@ void RecordListModel::reset(QJsonArray records)
     m_records = std::move(records);
     m_maps.assign(std::size_t(m_records.size()), std::nullopt);
     m_ids.clear();
-    for (const QJsonValue &record : std::as_const(m_records)) {
+    for (const auto &record : std::as_const(m_records)) {
         m_ids.insert(idText(record));
     }
     endResetModel();
@@ -59,7 +59,7 @@ void RecordListModel::reset(QJsonArray records)
 void RecordListModel::appendNew(const QJsonArray &records)
 {
     QJsonArray fresh;
-    for (const QJsonValue &record : records) {
+    for (const auto &record : records) {
         const QString id = idText(record);
         if (!m_ids.contains(id)) {
             m_ids.insert(id);
@@ -70,7 +70,7 @@ void RecordListModel::appendNew(const QJsonArray &records)
         return;
     }
     beginInsertRows(QModelIndex(), int(m_records.size()), int(m_records.size() + fresh.size() - 1));
-    for (const QJsonValue &record : std::as_const(fresh)) {
+    for (const auto &record : std::as_const(fresh)) {
         m_records.append(record);
     }
     m_maps.resize(std::size_t(m_records.size()));

@@ -467,7 +467,7 @@ QCoro::Task<bool> ResourcePageState::exportCsv(QString path)
             showMessage(QStringLiteral("Экспорт не выполнен: ") + failureMessage(failure));
             co_return false;
         }
-        for (const QJsonValue &item : std::as_const(answer.items)) {
+        for (const auto &item : std::as_const(answer.items)) {
             const QVariantMap record = item.toObject().toVariantMap();
             if (record.value(QStringLiteral("_offline")).toBool()) offline = true;
             const QString id = Json::textForm(record.value(QStringLiteral("id")));
