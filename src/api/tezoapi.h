@@ -104,6 +104,9 @@ public:
     QCoro::Task<QVariantMap> resource(QString resource, qint64 id);
     QCoro::Task<QVariantMap> create(QString resource, QVariantMap body);
     QCoro::Task<QVariantMap> update(QString resource, qint64 id, QVariantMap body);
+    // The same with the body's keys in the order given (a record's fields in editor order).
+    QCoro::Task<QVariantMap> createRecord(QString resource, JsonFields body);
+    QCoro::Task<QVariantMap> updateRecord(QString resource, qint64 id, JsonFields body);
     QCoro::Task<> remove(QString resource, qint64 id);
     // The first 100 records of a kind that belong to a client.
     QCoro::Task<QVariantList> relatedToClient(QString resource, qint64 clientId);

@@ -168,6 +168,17 @@ QCoro::Task<QVariantMap> TezoApi::update(QString resource, qint64 id, QVariantMa
         Patch, recordPath(resource, id), RequestOptions{.body = Json::fieldsOf(body)});
 }
 
+QCoro::Task<QVariantMap> TezoApi::createRecord(QString resource, JsonFields body)
+{
+    return dataObject(
+        Post, QStringLiteral("/v1/") + resource, RequestOptions{.body = std::move(body)});
+}
+
+QCoro::Task<QVariantMap> TezoApi::updateRecord(QString resource, qint64 id, JsonFields body)
+{
+    return dataObject(Patch, recordPath(resource, id), RequestOptions{.body = std::move(body)});
+}
+
 QCoro::Task<> TezoApi::remove(QString resource, qint64 id)
 {
     QString path = recordPath(resource, id);

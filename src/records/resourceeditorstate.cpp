@@ -1,0 +1,388 @@
+#include "resourceeditorstate.h"
+
+#include "crmformatters.h"
+#include "detached.h"
+#include "failuremessage.h"
+
+#include <QJsonValue>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+const QString Required = QStringLiteral("Обязательное поле");
+
+// The fields of a contract's first section; every other field is in the second.
+const QStringList ContractPartyKeys{QStringLiteral("client_id"), QStringLiteral("contract"),
+    QStringLiteral("insurance"), QStringLiteral("numb"), QStringLiteral("company"),
+    QStringLiteral("car"), QStringLiteral("num_auto")};
+
+// A number field's text as sent: an integer, else a decimal number, else the text itself.
+QJsonValue numberValue(const QString &text)
+{
+    QString normalized = text;
+    normalized.replace(QLatin1Char(','), QLatin1Char('.'));
+    normalized = normalized.trimmed();
+    bool ok = false;
+    const qint64 whole = normalized.toLongLong(&ok, 10);
+    if (ok) return whole;
+    const double number = normalized.toDouble(&ok);
+    if (ok && std::isfinite(number)) return number;
+    return text;
+}
+
+} // namespace
+
+ResourceEditorState::ResourceEditorState(
+    TezoApi *api, ResourceDefinition definition, QVariantMap record, Clock clock, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_definition(std::move(definition))
+    , m_clock(clock ? std::move(clock) : systemClock())
+    , m_id(editedId(record))
+{
+    for (const ResourceField &field : m_definition.fields()) {
+        const QVariant value = record.value(field.key());
+        const bool present = value.isValid() && !value.isNull();
+        if (field.kind() == FieldKind::Toggle) {
+            m_toggles.insert(field.key(),
+                present
+                    && ((value.typeId() == QMetaType::Bool && value.toBool())
+                        || Json::textForm(value) == QLatin1String("1")));
+            continue;
+        }
+        QString text = present ? Json::textForm(value) : QString();
+        if (!present && isPlanner()) {
+            if (field.key() == QLatin1String("status")) text = QStringLiteral("1");
+            if (field.key() == QLatin1String("prime")) text = QStringLiteral("0");
+        }
+        m_texts.insert(field.key(), text);
+    }
+    m_selectedClientName = Json::displayText(record.value(QStringLiteral("client_name")));
+    if (isContract()) {
+        m_contractMonths = inferContractDuration(
+            m_texts.value(QStringLiteral("begin")), m_texts.value(QStringLiteral("end")));
+    }
+}
+
+qint64 ResourceEditorState::editedId(const QVariantMap &record)
+{
+    const QVariant id = record.value(QStringLiteral("id"));
+    if (!id.isValid() || id.isNull()) return 0;
+    bool ok = false;
+    const qint64 number = Json::textForm(id).toLongLong(&ok, 10);
+    return ok && number >= 1 ? number : 0;
+}
+
+QString ResourceEditorState::title() const
+{
+    return (creating() ? QStringLiteral("Добавить ") : QStringLiteral("Изменить "))
+        + m_definition.singular();
+}
+
+bool ResourceEditorState::isPlanner() const
+{
+    return m_definition.path() == QLatin1String("planner");
+}
+
+bool ResourceEditorState::isContract() const
+{
+    return m_definition.path() == QLatin1String("contracts");
+}
+
+QString ResourceEditorState::control(const QString &key) const
+{
+    const ResourceField *field = m_definition.field(key);
+    if (!field) return {};
+    if (field->dictionary() == QStringLiteral("clients")) return QStringLiteral("client");
+    if (isPlanner() && key == QLatin1String("status")) return QStringLiteral("plannerStatus");
+    if (isPlanner() && key == QLatin1String("prime")) return QStringLiteral("plannerPriority");
+    switch (field->kind()) {
+    case FieldKind::DateTime:
+        return QStringLiteral("dateTime");
+    case FieldKind::Toggle:
+        return QStringLiteral("toggle");
+    case FieldKind::Select:
+        if (!options(key).isEmpty()) {
+            const bool menu = isContract()
+                && (key == QLatin1String("insurance") || key == QLatin1String("company"));
+            return menu ? QStringLiteral("menuSelect") : QStringLiteral("select");
+        }
+        return QStringLiteral("text");
+    case FieldKind::Multiline:
+        return QStringLiteral("multiline");
+    case FieldKind::Text:
+    case FieldKind::Number:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+QString ResourceEditorState::contractSection(const QString &key)
+{
+    return ContractPartyKeys.contains(key) ? QStringLiteral("Договор и страхователь")
+                                           : QStringLiteral("Срок, оплата и комментарий");
+}
+
+QString ResourceEditorState::text(const QString &key) const
+{
+    return m_texts.value(key);
+}
+
+void ResourceEditorState::setText(const QString &key, const QString &text)
+{
+    if (!m_texts.contains(key) || m_texts.value(key) == text) return;
+    m_texts.insert(key, text);
+    if (isContract() && (key == QLatin1String("amount") || key == QLatin1String("percent"))) {
+        calculateContractIncome();
+    }
+    changed();
+}
+
+bool ResourceEditorState::toggle(const QString &key) const
+{
+    return m_toggles.value(key, false);
+}
+
+void ResourceEditorState::setToggle(const QString &key, bool on)
+{
+    if (!m_toggles.contains(key) || m_toggles.value(key) == on) return;
+    m_toggles.insert(key, on);
+    changed();
+}
+
+QVariantList ResourceEditorState::options(const QString &key) const
+{
+    const ResourceField *field = m_definition.field(key);
+    if (m_loadingDictionaries || !field || !field->dictionary()) return {};
+    QVariantList list;
+    const QVariant entries = m_dictionaries.value(*field->dictionary());
+    if (entries.typeId() != QMetaType::QVariantList) return {};
+    for (const QVariant &entry : entries.toList()) {
+        if (entry.typeId() != QMetaType::QVariantMap) continue; // not an option
+        const QVariantMap option = entry.toMap();
+        list.append(QVariantMap{
+            {QStringLiteral("value"), Json::textForm(option.value(QStringLiteral("id")))},
+            {QStringLiteral("text"), Json::textForm(option.value(QStringLiteral("name")))},
+        });
+    }
+    return list;
+}
+
+int ResourceEditorState::selectedOption(const QString &key) const
+{
+    const QVariantList list = options(key);
+    const QString value = m_texts.value(key);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).toMap().value(QStringLiteral("value")).toString() == value) return int(i);
+    }
+    return -1;
+}
+
+QString ResourceEditorState::dateText(const QString &key) const
+{
+    return formatCrmDate(m_texts.value(key), true);
+}
+
+QString ResourceEditorState::error(const QString &key) const
+{
+    return m_errors.value(key);
+}
+
+QString ResourceEditorState::validate(const QString &key) const
+{
+    const ResourceField *field = m_definition.field(key);
+    if (!field || field->kind() == FieldKind::Toggle) return {};
+    const QString value = m_texts.value(key).trimmed();
+    const QString kind = control(key);
+    if (kind == QLatin1String("client")) {
+        return field->required() && value.isEmpty() ? QStringLiteral("Выберите клиента")
+                                                    : QString();
+    }
+    if (kind == QLatin1String("plannerStatus")) {
+        return value.isEmpty() ? QStringLiteral("Выберите статус") : QString();
+    }
+    if (kind == QLatin1String("plannerPriority")) return {};
+    if (kind == QLatin1String("select") || kind == QLatin1String("menuSelect")) {
+        return field->required() && (value.isEmpty() || selectedOption(key) < 0) ? Required
+                                                                                 : QString();
+    }
+    if (field->required() && value.isEmpty()) return Required;
+    if (value.isEmpty()) return {};
+    if (key == QLatin1String("phone")) return validateCrmPhone(value).value_or(QString());
+    if (key == QLatin1String("email") && !value.contains(QLatin1Char('@'))) {
+        return QStringLiteral("Введите корректный email");
+    }
+    return {};
+}
+
+QDateTime ResourceEditorState::pickStart(const QString &key) const
+{
+    if (const auto moment = parseEditorDateTime(m_texts.value(key))) {
+        return QDateTime(moment->date, moment->time);
+    }
+    return toDateTime(m_clock()).toLocalTime().addSecs(3600);
+}
+
+void ResourceEditorState::setDateTime(const QString &key, QDate date, int hour, int minute)
+{
+    if (!m_texts.contains(key) || !date.isValid() || !QTime::isValid(hour, minute, 0)) return;
+    m_texts.insert(key, editorDateTimeText({date, QTime(hour, minute)}));
+    m_errors.remove(key);
+    if (isContract() && key == QLatin1String("begin")) {
+        applyContractDuration(m_contractMonths);
+        return;
+    }
+    changed();
+}
+
+void ResourceEditorState::applyContractDuration(int months)
+{
+    m_contractMonths = months;
+    if (const auto end = contractEndText(m_texts.value(QStringLiteral("begin")), months)) {
+        if (m_texts.contains(QStringLiteral("end"))) m_texts.insert(QStringLiteral("end"), *end);
+        m_errors.remove(QStringLiteral("end"));
+    }
+    changed();
+}
+
+void ResourceEditorState::calculateContractIncome()
+{
+    if (m_syncingIncome || !m_texts.contains(QStringLiteral("amount_percent"))) return;
+    const std::optional<QString> income = contractIncomeText(
+        m_texts.value(QStringLiteral("amount")), m_texts.value(QStringLiteral("percent")));
+    if (!income || m_texts.value(QStringLiteral("amount_percent")) == *income) return;
+    m_syncingIncome = true;
+    m_texts.insert(QStringLiteral("amount_percent"), *income);
+    m_syncingIncome = false;
+}
+
+void ResourceEditorState::chooseClient(const QVariantMap &client)
+{
+    bool ok = false;
+    const qint64 id = Json::textForm(client.value(QStringLiteral("id"))).toLongLong(&ok, 10);
+    if (!ok || id <= 0) return;
+    const QString key = QStringLiteral("client_id");
+    if (m_texts.contains(key)) m_texts.insert(key, QString::number(id));
+    m_selectedClientName = Json::displayText(client.value(QStringLiteral("name")));
+    if (m_selectedClientName.isEmpty()) {
+        m_selectedClientName = QStringLiteral("Клиент №") + QString::number(id);
+    }
+    m_errors.remove(key);
+    changed();
+}
+
+JsonFields ResourceEditorState::body() const
+{
+    JsonFields fields;
+    for (const ResourceField &field : m_definition.fields()) {
+        if (field.kind() == FieldKind::Toggle) {
+            fields.append({field.key(), toggle(field.key())});
+            continue;
+        }
+        const QString text = m_texts.value(field.key()).trimmed();
+        if (field.kind() == FieldKind::Number && !text.isEmpty()) {
+            fields.append({field.key(), numberValue(text)});
+        } else {
+            fields.append({field.key(), text});
+        }
+    }
+    return fields;
+}
+
+void ResourceEditorState::start()
+{
+    startDetached(loadDictionaries(), "Loading the editor's option lists");
+    startDetached(loadSelectedClient(), "Loading the editor's client");
+}
+
+QCoro::Task<> ResourceEditorState::loadDictionaries()
+{
+    QPointer self(this);
+    QVariantMap lists;
+    try {
+        if (m_api) lists = co_await m_api->dictionaries();
+    } catch (const OperationCancelled &) {
+        co_return;
+    } catch (const ApiException &) {
+        // the select fields stay text fields holding the ids
+    }
+    if (!self) co_return;
+    m_dictionaries = lists;
+    m_loadingDictionaries = false;
+    Q_EMIT dictionariesChanged();
+    changed();
+}
+
+QCoro::Task<> ResourceEditorState::loadSelectedClient()
+{
+    bool ok = false;
+    const qint64 id = m_texts.value(QStringLiteral("client_id")).trimmed().toLongLong(&ok, 10);
+    if (!ok || id <= 0 || !m_selectedClientName.isEmpty() || !m_api) co_return;
+    QPointer self(this);
+    QVariantMap client;
+    try {
+        client = co_await m_api->resource(QStringLiteral("clients"), id);
+    } catch (const OperationCancelled &) {
+        co_return;
+    } catch (const ApiException &) {
+        co_return; // the field shows its hint; the id is kept
+    }
+    if (!self) co_return;
+    const QString name = Json::displayText(client.value(QStringLiteral("name")));
+    if (name.isEmpty()) co_return;
+    m_selectedClientName = name;
+    changed();
+}
+
+QCoro::Task<bool> ResourceEditorState::save()
+{
+    if (m_saving) co_return false;
+    m_errors.clear();
+    for (const ResourceField &field : m_definition.fields()) {
+        const QString problem = validate(field.key());
+        if (!problem.isEmpty()) m_errors.insert(field.key(), problem);
+    }
+    if (!m_errors.isEmpty()) {
+        changed();
+        co_return false;
+    }
+    changed();
+    QPointer self(this);
+    m_saving = true;
+    Q_EMIT savingChanged();
+
+    JsonFields fields = body();
+    QString resource = m_definition.path();
+    bool done = false;
+    try {
+        if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
+        if (m_id == 0) {
+            co_await m_api->createRecord(std::move(resource), std::move(fields));
+        } else {
+            co_await m_api->updateRecord(std::move(resource), m_id, std::move(fields));
+        }
+        done = true;
+    } catch (const OperationCancelled &) {
+        co_return false;
+    } catch (const ApiException &failure) {
+        if (self) Q_EMIT message(failure.message());
+    }
+    if (!self) co_return done;
+    m_saving = false;
+    Q_EMIT savingChanged();
+    if (done) Q_EMIT saved();
+    co_return done;
+}
+
+void ResourceEditorState::requestSave()
+{
+    startDetached(save(), "Saving a record");
+}
+
+void ResourceEditorState::changed()
+{
+    ++m_revision;
+    Q_EMIT valuesChanged();
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "clock.h"
+#include "contractterm.h"
+#include "json.h"
+#include "resourcedefinition.h"
+#include "tezoapi.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+// The state of the dialog that creates or changes one record of any kind: a text for every
+// field (a switch for each toggle), the option lists from the service, the client's name for the
+// client field, the contract's term, the messages of the last validation, and the save.
+// Creating when the record has no id of 1 or more; otherwise it changes the record with that id.
+// Requests finishing after the dialog has gone change nothing.
+class ResourceEditorState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the page that opens the editor")
+
+    Q_PROPERTY(ResourceDefinition definition READ definition CONSTANT)
+    Q_PROPERTY(bool creating READ creating CONSTANT)
+    // "Добавить договор", "Изменить задачу" and the like.
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    Q_PROPERTY(bool loadingDictionaries READ loadingDictionaries NOTIFY dictionariesChanged)
+    Q_PROPERTY(QString selectedClientName READ selectedClientName NOTIFY valuesChanged)
+    // The contract's term in months: 3, 6 or 12.
+    Q_PROPERTY(int contractMonths READ contractMonths NOTIFY valuesChanged)
+    // Raised by every change of a value or a message, for bindings that call the invokables.
+    Q_PROPERTY(int revision READ revision NOTIFY valuesChanged)
+
+public:
+    ResourceEditorState(TezoApi *api, ResourceDefinition definition, QVariantMap record = {},
+        Clock clock = systemClock(), QObject *parent = nullptr);
+
+    // The record's id when it is 1 or more (as a number or as text); 0 otherwise.
+    [[nodiscard]] static qint64 editedId(const QVariantMap &record);
+
+    [[nodiscard]] const ResourceDefinition &definition() const { return m_definition; }
+    [[nodiscard]] bool creating() const { return m_id == 0; }
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] bool saving() const { return m_saving; }
+    [[nodiscard]] bool loadingDictionaries() const { return m_loadingDictionaries; }
+    [[nodiscard]] QString selectedClientName() const { return m_selectedClientName; }
+    [[nodiscard]] int contractMonths() const { return m_contractMonths; }
+    [[nodiscard]] int revision() const { return m_revision; }
+
+    // The control a field gets: "client", "plannerStatus", "plannerPriority", "dateTime",
+    // "toggle", "select", "menuSelect" (a text box with a menu: the contract's insurance and
+    // insurer), "multiline" or "text". A select waits as "text" while its list is loading or
+    // when the service has none.
+    Q_INVOKABLE QString control(const QString &key) const;
+    // For contracts: "Договор и страхователь" or "Срок, оплата и комментарий"; empty otherwise.
+    Q_INVOKABLE static QString contractSection(const QString &key);
+
+    Q_INVOKABLE QString text(const QString &key) const;
+    // Changing the sum or the commission of a contract recomputes its income.
+    Q_INVOKABLE void setText(const QString &key, const QString &text);
+    Q_INVOKABLE bool toggle(const QString &key) const;
+    Q_INVOKABLE void setToggle(const QString &key, bool on);
+    // The options of a select field, each {value, text}; empty while there are none.
+    Q_INVOKABLE QVariantList options(const QString &key) const;
+    // The index of the field's value among its options; -1 when it is not one of them.
+    Q_INVOKABLE int selectedOption(const QString &key) const;
+    // A date field's text as the box shows it ("5 мар 2024 09:05"); empty when there is none.
+    Q_INVOKABLE QString dateText(const QString &key) const;
+    // The message under the field after the last Save; empty when there is none.
+    Q_INVOKABLE QString error(const QString &key) const;
+    // What the field's rule says of its value now; empty when it is acceptable.
+    Q_INVOKABLE QString validate(const QString &key) const;
+
+    // The moment the date and time pickers start at: the field's date, or an hour from now.
+    Q_INVOKABLE QDateTime pickStart(const QString &key) const;
+    // The pickers' result; a contract's new beginning moves its end by the chosen term.
+    Q_INVOKABLE void setDateTime(const QString &key, QDate date, int hour, int minute);
+    // The term selector: stores the term and, when there is a beginning, rewrites the end.
+    Q_INVOKABLE void applyContractDuration(int months);
+    // The client picker's result: a record with an id of 1 or more becomes the client.
+    Q_INVOKABLE void chooseClient(const QVariantMap &client);
+
+    // The body sent to the service: every field in definition order; switches as booleans,
+    // number fields as numbers when they read as one, everything else as trimmed text.
+    [[nodiscard]] JsonFields body() const;
+
+    // Loads the option lists and the client's name; the dialog calls it once when it opens.
+    Q_INVOKABLE void start();
+    QCoro::Task<> loadDictionaries();
+    QCoro::Task<> loadSelectedClient();
+    // Validates and sends the record; true when the service took it. A second call while one
+    // is running does nothing.
+    QCoro::Task<bool> save();
+    Q_INVOKABLE void requestSave();
+
+Q_SIGNALS:
+    void valuesChanged();
+    void savingChanged();
+    void dictionariesChanged();
+    // The service took the record; the dialog closes and the list reloads.
+    void saved();
+    // A failure to show in a snack bar; the form keeps what was entered.
+    void message(const QString &text);
+
+private:
+    void changed();
+    void calculateContractIncome();
+    [[nodiscard]] bool isPlanner() const;
+    [[nodiscard]] bool isContract() const;
+
+    QPointer<TezoApi> m_api;
+    ResourceDefinition m_definition;
+    Clock m_clock;
+    qint64 m_id = 0;
+    QHash<QString, QString> m_texts;
+    QHash<QString, bool> m_toggles;
+    QHash<QString, QString> m_errors;
+    QVariantMap m_dictionaries;
+    bool m_loadingDictionaries = true;
+    bool m_saving = false;
+    bool m_syncingIncome = false;
+    QString m_selectedClientName;
+    int m_contractMonths = 12;
+    int m_revision = 0;
+};

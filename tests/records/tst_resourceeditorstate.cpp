@@ -1,0 +1,336 @@
+#include "crmformatters.h"
+#include "fakeservice.h"
+#include "manualclock.h"
+#include "resourceeditorstate.h"
+#include "resourceschema.h"
+#include "signedinclient.h"
+#include "taskrunner.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QVariantMap json(const char *text)
+{
+    return QJsonDocument::fromJson(text).toVariant().toMap();
+}
+
+QByteArray bodyText(const JsonFields &fields)
+{
+    return Json::serialize(fields);
+}
+
+const QByteArray Dictionaries = R"({"data":{
+    "company":[{"id":1,"name":"Уралполис"},{"id":2,"name":"Кедровый бор"},"не запись"],
+    "insurance":[{"id":2,"name":"ОСАГО"}],
+    "contract":[{"id":1,"name":"Новый"}]}})";
+
+} // namespace
+
+class TestResourceEditorState : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_client = std::make_unique<SignedInClient>();
+        m_service = m_client->service.get();
+        m_api = m_client->api.get();
+        QVERIFY(m_client->signIn());
+    }
+
+    // Without an id of 1 or more the record is new (POST); with one it is changed (PATCH).
+    void creatingOrChanging_data()
+    {
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        const auto added = QStringLiteral("Добавить клиента");
+        const auto changed = QStringLiteral("Изменить клиента");
+        const auto post = QStringLiteral("POST");
+        const auto clients = QStringLiteral("/v1/clients");
+        QTest::newRow("no record") << QVariantMap() << added << post << clients;
+        QTest::newRow("id 0") << json(R"({"id":0,"name":"А"})") << added << post << clients;
+        QTest::newRow("empty id") << json(R"({"id":"","name":"А"})") << added << post << clients;
+        QTest::newRow("text id") << json(R"({"id":"abc","name":"А"})") << added << post << clients;
+        QTest::newRow("id 7") << json(R"({"id":7,"name":"А"})") << changed
+                              << QStringLiteral("PATCH") << QStringLiteral("/v1/clients/7");
+        QTest::newRow("id \"7\"") << json(R"({"id":"7","name":"А"})") << changed
+                                  << QStringLiteral("PATCH") << QStringLiteral("/v1/clients/7");
+    }
+
+    void creatingOrChanging()
+    {
+        QFETCH(QVariantMap, record);
+        QFETCH(QString, title);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        m_service->onJson(method, path, 200, R"({"data":{"id":7}})");
+        ResourceEditorState state(m_api, clientsDefinition(), record);
+        QCOMPARE(state.title(), title);
+        state.setText(QStringLiteral("name"), QStringLiteral("Анна"));
+        state.setText(QStringLiteral("phone"), QStringLiteral("+7 912 000-11-22"));
+        QSignalSpy saved(&state, &ResourceEditorState::saved);
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(true));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(m_service->requests().last().method, method);
+        QCOMPARE(m_service->requests().last().path, path);
+        // Neither the id nor anything outside the fields goes out.
+        QVERIFY(!m_service->requests().last().body.contains("\"id\""));
+    }
+
+    // A new task starts as "Новая" and "Обычная"; the body follows the fields' order, the
+    // status as text and the importance as a number, empty values as "".
+    void newPlannerTask()
+    {
+        m_service->onJson(
+            QStringLiteral("POST"), QStringLiteral("/v1/planner"), 200, R"({"data":{"id":1}})");
+        ResourceEditorState state(m_api, plannerDefinition());
+        QCOMPARE(state.text(QStringLiteral("status")), QStringLiteral("1"));
+        QCOMPARE(state.text(QStringLiteral("prime")), QStringLiteral("0"));
+        QCOMPARE(state.control(QStringLiteral("status")), QStringLiteral("plannerStatus"));
+        QCOMPARE(state.control(QStringLiteral("prime")), QStringLiteral("plannerPriority"));
+        state.setText(QStringLiteral("name"), QStringLiteral("  Позвонить  "));
+        state.setDateTime(QStringLiteral("date"), QDate(2026, 12, 20), 9, 5);
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(true));
+        QCOMPARE(m_service->requests().last().body,
+            QByteArray(R"({"name":"Позвонить","date":"2026-12-20 09:05:00","reminder_at":"",)"
+                       R"("repeat_reminder_at":"","comment":"","prime":0,"status":"1"})"));
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("decimal comma") << QStringLiteral("1500,50") << QByteArray("1500.5");
+        QTest::newRow("integer") << QStringLiteral("12") << QByteArray("12");
+        QTest::newRow("grouped stays text") << QStringLiteral("12 000") << QByteArray("\"12 000\"");
+        QTest::newRow("empty is empty text") << QString() << QByteArray("\"\"");
+    }
+
+    void numbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, sent);
+        ResourceEditorState state(m_api, contractsDefinition());
+        state.setText(QStringLiteral("amount"), typed);
+        QVERIFY2(bodyText(state.body()).contains("\"amount\":" + sent + ','),
+            bodyText(state.body()).constData());
+    }
+
+    // "1", 1 and true start a switch on; anything else, or nothing, off; an untouched switch is
+    // sent as false.
+    void toggles_data()
+    {
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("text 1") << json(R"({"insurance_pay":"1"})") << true;
+        QTest::newRow("number 1") << json(R"({"insurance_pay":1})") << true;
+        QTest::newRow("true") << json(R"({"insurance_pay":true})") << true;
+        QTest::newRow("0") << json(R"({"insurance_pay":0})") << false;
+        QTest::newRow("absent") << QVariantMap() << false;
+    }
+
+    void toggles()
+    {
+        QFETCH(QVariantMap, record);
+        QFETCH(bool, on);
+        ResourceEditorState state(m_api, contractsDefinition(), record);
+        QCOMPARE(state.toggle(QStringLiteral("insurance_pay")), on);
+        QVERIFY(bodyText(state.body())
+                    .contains(on ? "\"insurance_pay\":true" : "\"insurance_pay\":false"));
+    }
+
+    // A stored choice that is not among the loaded options shows nothing selected: a required
+    // field refuses to save, an optional one sends the old value unchanged.
+    void unknownChoices()
+    {
+        m_service->onJson(
+            QStringLiteral("GET"), QStringLiteral("/v1/dictionaries"), 200, Dictionaries);
+        ResourceEditorState state(m_api, contractsDefinition(),
+            json(R"({"id":3,"insurance":9,"company":9,"contract":1,"client_id":4,)"
+                 R"("client_name":"Анна","begin":"2026-01-01","end":"2026-12-31",)"
+                 R"("amount":100,"date":"2026-01-01"})"));
+        QCOMPARE(state.control(QStringLiteral("company")), QStringLiteral("text")); // loading
+        QVERIFY(runTask(state.loadDictionaries()).finished);
+        QCOMPARE(state.control(QStringLiteral("company")), QStringLiteral("menuSelect"));
+        QCOMPARE(state.control(QStringLiteral("contract")), QStringLiteral("select"));
+        QCOMPARE(state.options(QStringLiteral("company")).size(), 2); // the non-record dropped
+        QCOMPARE(state.selectedOption(QStringLiteral("company")), -1);
+        QCOMPARE(state.selectedOption(QStringLiteral("contract")), 0);
+        QCOMPARE(state.validate(QStringLiteral("insurance")), QStringLiteral("Обязательное поле"));
+        QVERIFY(state.validate(QStringLiteral("company")).isEmpty());
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(false));
+        QCOMPARE(state.error(QStringLiteral("insurance")), QStringLiteral("Обязательное поле"));
+        QVERIFY(m_service->requests().size() == 1); // the option lists only
+
+        state.setText(QStringLiteral("insurance"), QStringLiteral("2"));
+        m_service->onJson(QStringLiteral("PATCH"), QStringLiteral("/v1/contracts/3"), 200,
+            R"({"data":{"id":3}})");
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(true));
+        QVERIFY(m_service->requests().last().body.contains(R"("company":"9")"));
+    }
+
+    // Option lists that fail leave the choices as text fields holding the ids.
+    void failedOptionListsLeaveTextFields()
+    {
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/dictionaries"), 500,
+            R"({"message":"Сбой"})");
+        ResourceEditorState state(m_api, vehiclesDefinition());
+        QVERIFY(runTask(state.loadDictionaries()).finished);
+        QVERIFY(!state.loadingDictionaries());
+        QCOMPARE(state.control(QStringLiteral("purpose")), QStringLiteral("text"));
+    }
+
+    void fieldRules_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("required") << QStringLiteral("name") << QStringLiteral("  ")
+                                  << QStringLiteral("Обязательное поле");
+        QTest::newRow("email without at") << QStringLiteral("email") << QStringLiteral("anna.ru")
+                                          << QStringLiteral("Введите корректный email");
+        QTest::newRow("empty optional email") << QStringLiteral("email") << QString() << QString();
+        QTest::newRow("good email")
+            << QStringLiteral("email") << QStringLiteral("a@b.ru") << QString();
+    }
+
+    void fieldRules()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        ResourceEditorState state(m_api, clientsDefinition());
+        state.setText(key, value);
+        QCOMPARE(state.validate(key), message);
+    }
+
+    // The phone's rule is the shared phone check.
+    void phoneRule()
+    {
+        ResourceEditorState state(m_api, clientsDefinition());
+        state.setText(QStringLiteral("phone"), QStringLiteral("12"));
+        QCOMPARE(state.validate(QStringLiteral("phone")),
+            validateCrmPhone(QStringLiteral("12")).value_or(QString()));
+        QVERIFY(!state.validate(QStringLiteral("phone")).isEmpty());
+    }
+
+    // Save pressed twice while the first is on its way sends one request.
+    void oneRequestForADoubleSave()
+    {
+        m_service->neverAnswer(QStringLiteral("POST"), QStringLiteral("/v1/clients"));
+        ResourceEditorState state(m_api, clientsDefinition());
+        state.setText(QStringLiteral("name"), QStringLiteral("Анна"));
+        state.setText(QStringLiteral("phone"), QStringLiteral("+7 912 000-11-22"));
+        QSignalSpy saved(&state, &ResourceEditorState::saved);
+        state.requestSave();
+        QVERIFY(state.saving());
+        state.requestSave();
+        QTRY_COMPARE(m_service->requests().size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(m_service->requests().size(), 1);
+        QVERIFY(m_service->answerHeld(200, R"({"data":{"id":1}})"));
+        QTRY_COMPARE(saved.size(), 1);
+        QVERIFY(!state.saving());
+    }
+
+    // The service's refusal shows as a message; the form keeps what was typed.
+    void refusalKeepsTheForm()
+    {
+        m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/clients"), 422,
+            R"({"message":"Клиент с таким телефоном уже есть"})");
+        ResourceEditorState state(m_api, clientsDefinition());
+        state.setText(QStringLiteral("name"), QStringLiteral("Анна"));
+        state.setText(QStringLiteral("phone"), QStringLiteral("+7 912 000-11-22"));
+        QSignalSpy messages(&state, &ResourceEditorState::message);
+        QSignalSpy saved(&state, &ResourceEditorState::saved);
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(false));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(),
+            QStringLiteral("Клиент с таким телефоном уже есть"));
+        QCOMPARE(saved.size(), 0);
+        QVERIFY(!state.saving());
+        QCOMPARE(state.text(QStringLiteral("name")), QStringLiteral("Анна"));
+    }
+
+    // The income follows the sum and the commission; a typed income stays until they change.
+    void contractIncome()
+    {
+        ResourceEditorState state(
+            m_api, contractsDefinition(), json(R"({"amount_percent":"777"})"));
+        QCOMPARE(state.text(QStringLiteral("amount_percent")), QStringLiteral("777")); // kept
+        state.setText(QStringLiteral("amount"), QStringLiteral("20000"));
+        state.setText(QStringLiteral("percent"), QStringLiteral("7,5"));
+        QCOMPARE(state.text(QStringLiteral("amount_percent")), QStringLiteral("1500"));
+        state.setText(QStringLiteral("amount_percent"), QStringLiteral("1600"));
+        state.setText(QStringLiteral("percent"), QString());
+        QCOMPARE(state.text(QStringLiteral("amount_percent")), QStringLiteral("1600"));
+        state.setText(QStringLiteral("percent"), QStringLiteral("10"));
+        QCOMPARE(state.text(QStringLiteral("amount_percent")), QStringLiteral("2000"));
+    }
+
+    // The term: a year for a new contract; choosing another before a beginning changes only the
+    // choice; a picked beginning sets the end by the chosen term.
+    void contractTerm()
+    {
+        ResourceEditorState state(m_api, contractsDefinition());
+        QCOMPARE(state.contractMonths(), 12);
+        state.applyContractDuration(3);
+        QCOMPARE(state.contractMonths(), 3);
+        QVERIFY(state.text(QStringLiteral("end")).isEmpty());
+        state.setDateTime(QStringLiteral("begin"), QDate(2024, 5, 31), 14, 0);
+        QCOMPARE(state.text(QStringLiteral("end")), QStringLiteral("2024-08-30 14:00:00"));
+        state.applyContractDuration(6);
+        QCOMPARE(state.text(QStringLiteral("end")), QStringLiteral("2024-11-29 14:00:00"));
+
+        ResourceEditorState opened(m_api, contractsDefinition(),
+            json(R"({"id":2,"begin":"2024-01-10","end":"2024-07-09"})"));
+        QCOMPARE(opened.contractMonths(), 6);
+    }
+
+    // The pickers start at the field's moment, or an hour from now.
+    void pickStart()
+    {
+        ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        ResourceEditorState state(m_api, plannerDefinition(),
+            json(R"({"reminder_at":"2026-12-20 08:30:00"})"), clock.clock());
+        QCOMPARE(state.pickStart(QStringLiteral("reminder_at")),
+            QDateTime(QDate(2026, 12, 20), QTime(8, 30)));
+        QCOMPARE(
+            state.pickStart(QStringLiteral("date")), QDateTime(QDate(2026, 12, 15), QTime(11, 0)));
+    }
+
+    // The picker's client: named by its name, or by its number when it has none; a preset id
+    // without a name is looked up.
+    void client()
+    {
+        ResourceEditorState state(m_api, vehiclesDefinition());
+        QCOMPARE(state.validate(QStringLiteral("client_id")), QStringLiteral("Выберите клиента"));
+        state.chooseClient(json(R"({"id":15,"name":"  "})"));
+        QCOMPARE(state.selectedClientName(), QStringLiteral("Клиент №15"));
+        QCOMPARE(state.text(QStringLiteral("client_id")), QStringLiteral("15"));
+        state.chooseClient(json(R"({"id":0,"name":"Никто"})"));
+        QCOMPARE(state.text(QStringLiteral("client_id")), QStringLiteral("15"));
+
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/clients/4"), 200,
+            R"({"data":{"id":4,"name":"Анна Петрова"}})");
+        ResourceEditorState preset(m_api, vehiclesDefinition(), json(R"({"client_id":4})"));
+        QVERIFY(preset.selectedClientName().isEmpty());
+        QVERIFY(runTask(preset.loadSelectedClient()).finished);
+        QCOMPARE(preset.selectedClientName(), QStringLiteral("Анна Петрова"));
+    }
+
+private:
+    std::unique_ptr<SignedInClient> m_client;
+    FakeService *m_service = nullptr;
+    TezoApi *m_api = nullptr;
+};
+
+QTEST_GUILESS_MAIN(TestResourceEditorState)
+#include "tst_resourceeditorstate.moc"
