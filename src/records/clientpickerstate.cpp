@@ -1,0 +1,95 @@
+#include "clientpickerstate.h"
+
+#include "detached.h"
+#include "failuremessage.h"
+#include "json.h"
+
+ClientPickerState::ClientPickerState(TezoApi *api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+{
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(350);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { searchNow(m_pendingText); });
+}
+
+QString ClientPickerState::title(const QVariantMap &client)
+{
+    const QString name = Json::displayText(client.value(QStringLiteral("name")));
+    return name.isEmpty()
+        ? QStringLiteral("Клиент №") + Json::textForm(client.value(QStringLiteral("id")))
+        : name;
+}
+
+QString ClientPickerState::subtitle(const QVariantMap &client)
+{
+    QStringList parts;
+    for (const char *key : {"name1", "phone", "email"}) {
+        const QString text = Json::displayText(client.value(QString::fromLatin1(key)));
+        if (!text.isEmpty()) parts.append(text);
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+void ClientPickerState::textEdited(const QString &text)
+{
+    m_pendingText = text;
+    m_debounce.start();
+}
+
+void ClientPickerState::searchNow(const QString &text)
+{
+    m_debounce.stop();
+    startDetached(search(text), "Searching clients");
+}
+
+QCoro::Task<> ClientPickerState::search(QString text)
+{
+    const QString query = text.trimmed();
+    const quint64 generation = ++m_generation;
+    if (query.size() == 1) {
+        setSearching(false);
+        m_results.clear();
+        Q_EMIT resultsChanged();
+        setNotice(QStringLiteral("Введите минимум 2 символа"));
+        co_return;
+    }
+    setSearching(true);
+    setNotice(QString());
+    QPointer self(this);
+    PageQuery request;
+    request.query = query;
+    request.limit = 20;
+    TezoPage page;
+    std::exception_ptr failure;
+    try {
+        if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
+        page = co_await m_api->resourcePage(QStringLiteral("clients"), 1, std::move(request));
+    } catch (const OperationCancelled &) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation) co_return;
+    if (failure) {
+        setNotice(failureMessage(failure)); // the rows of the last search stay
+    } else {
+        m_results = page.items.toVariantList();
+        Q_EMIT resultsChanged();
+    }
+    setSearching(false);
+}
+
+void ClientPickerState::setSearching(bool searching)
+{
+    if (m_searching == searching) return;
+    m_searching = searching;
+    Q_EMIT searchingChanged();
+}
+
+void ClientPickerState::setNotice(const QString &notice)
+{
+    if (m_notice == notice) return;
+    m_notice = notice;
+    Q_EMIT noticeChanged();
+}
