@@ -38,8 +38,7 @@ Flow {
     RowIconButton {
         glyph: "file_copy"
         tip: "Создать копию договора"
-        // Opens the editor once it exists.
-        enabled: false
+        onClicked: actions.pageState.copyContract(actions.record)
     }
     RowIconButton {
         glyph: "content_copy"
@@ -49,7 +48,7 @@ Flow {
     RowIconButton {
         glyph: "edit"
         tip: "Изменить"
-        enabled: false
+        onClicked: actions.pageState.edit(actions.record)
     }
     RowIconButton {
         glyph: "delete_outline"

@@ -93,10 +93,11 @@ ItemDelegate {
         RowMenuButton {
             Layout.alignment: Qt.AlignTop
             entries: [
-                { value: "edit", text: "Изменить", enabled: false },
+                { value: "edit", text: "Изменить", enabled: true },
                 { value: "delete", text: "Удалить", enabled: true }
             ]
-            onChosen: value => row.requestRemoval()
+            onChosen: value => value === "edit" ? row.pageState.edit(row.record)
+                                                : row.requestRemoval()
         }
     }
 }

@@ -45,7 +45,9 @@ ItemDelegate {
             row.pageState.copyItemDetails(row.record);
         else if (value === "toggle_done")
             row.pageState.requestTogglePlannerDone(row.record);
-        else if (value !== "edit")
+        else if (value === "edit")
+            row.pageState.edit(row.record);
+        else
             row.requestRemoval();
     }
 
@@ -146,8 +148,7 @@ ItemDelegate {
             RowIconButton {
                 glyph: "edit"
                 tip: "Изменить"
-                // Opens the editor once it exists.
-                enabled: false
+                onClicked: row.act("edit")
             }
             RowIconButton {
                 glyph: "delete_outline"
@@ -164,7 +165,7 @@ ItemDelegate {
                 { value: "copy_info", text: "Скопировать информацию", enabled: true },
                 { value: "toggle_done", text: row.done ? "Вернуть в работу" : "Отметить выполненной",
                   enabled: true },
-                { value: "edit", text: "Изменить", enabled: false },
+                { value: "edit", text: "Изменить", enabled: true },
                 { value: "delete", text: "Удалить", enabled: true }
             ]
             onChosen: value => row.act(value)

@@ -19,8 +19,38 @@ Item {
     readonly property bool narrow: width < 720
     property string pendingRemovalTitle
     property var pendingRemoval: ({})
-    // A row was tapped or Enter pressed on it (clients: details; vehicles and tasks: editor).
+    // A row was tapped or Enter pressed on it.
     signal rowOpened(var record)
+
+    onRowOpened: record => page.state.edit(record)
+
+    // The editor dialog lives while the state has an editor.
+    Connections {
+        target: page.state
+        function onEditorChanged() {
+            if (page.state.editor === null) return;
+            editorDialog.createObject(page, { editor: page.state.editor });
+        }
+    }
+    Component {
+        id: editorDialog
+        ResourceEditor {
+            id: editorItem
+            objectName: "resourceEditor"
+            // Closing at once: the state behind it goes as soon as it is closed.
+            enter: null
+            exit: null
+            onCancelled: page.state.closeEditor()
+            onClosed: editorItem.destroy()
+            Component.onCompleted: editorItem.open()
+            Connections {
+                target: page.state
+                function onEditorChanged() {
+                    if (page.state.editor !== editorItem.editor) editorItem.close();
+                }
+            }
+        }
+    }
 
     function confirmRemoval(record: var, title: string) {
         page.pendingRemoval = record;
@@ -31,6 +61,11 @@ Item {
     Shortcut {
         sequence: "Ctrl+F"
         onActivated: searchField.forceActiveFocus()
+    }
+    Shortcut {
+        sequence: "Ctrl+N"
+        enabled: page.state.editor === null
+        onActivated: page.state.edit({})
     }
     Shortcut {
         sequence: "F5"
@@ -92,14 +127,13 @@ Item {
             }
             Button {
                 objectName: "addButton"
-                // Opens the editor once it exists.
-                enabled: false
                 highlighted: true
                 text: page.narrow ? "+" : "+  Добавить"
                 font.capitalization: Font.MixedCase
                 Accessible.name: "Добавить"
                 ToolTip.visible: hovered
                 ToolTip.text: "Добавить (Ctrl+N)"
+                onClicked: page.state.edit({})
             }
             RowMenuButton {
                 objectName: "pageMenu"

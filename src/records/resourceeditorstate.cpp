@@ -75,6 +75,15 @@ qint64 ResourceEditorState::editedId(const QVariantMap &record)
     return ok && number >= 1 ? number : 0;
 }
 
+QVariantMap ResourceEditorState::fieldAt(int index) const
+{
+    if (index < 0 || index >= m_definition.fields().size()) return {};
+    const ResourceField &field = m_definition.fields().at(index);
+    return {{QStringLiteral("key"), field.key()}, {QStringLiteral("label"), field.label()},
+        {QStringLiteral("kind"), int(field.kind())},
+        {QStringLiteral("required"), field.required()}};
+}
+
 QString ResourceEditorState::title() const
 {
     return (creating() ? QStringLiteral("Добавить ") : QStringLiteral("Изменить "))
@@ -137,7 +146,7 @@ void ResourceEditorState::setText(const QString &key, const QString &text)
     if (isContract() && (key == QLatin1String("amount") || key == QLatin1String("percent"))) {
         calculateContractIncome();
     }
-    changed();
+    edited();
 }
 
 bool ResourceEditorState::toggle(const QString &key) const
@@ -149,7 +158,7 @@ void ResourceEditorState::setToggle(const QString &key, bool on)
 {
     if (!m_toggles.contains(key) || m_toggles.value(key) == on) return;
     m_toggles.insert(key, on);
-    changed();
+    edited();
 }
 
 QVariantList ResourceEditorState::options(const QString &key) const
@@ -234,7 +243,7 @@ void ResourceEditorState::setDateTime(const QString &key, QDate date, int hour, 
         applyContractDuration(m_contractMonths);
         return;
     }
-    changed();
+    edited();
 }
 
 void ResourceEditorState::applyContractDuration(int months)
@@ -244,7 +253,7 @@ void ResourceEditorState::applyContractDuration(int months)
         if (m_texts.contains(QStringLiteral("end"))) m_texts.insert(QStringLiteral("end"), *end);
         m_errors.remove(QStringLiteral("end"));
     }
-    changed();
+    edited();
 }
 
 void ResourceEditorState::calculateContractIncome()
@@ -270,7 +279,7 @@ void ResourceEditorState::chooseClient(const QVariantMap &client)
         m_selectedClientName = QStringLiteral("Клиент №") + QString::number(id);
     }
     m_errors.remove(key);
-    changed();
+    edited();
 }
 
 JsonFields ResourceEditorState::body() const
@@ -379,6 +388,29 @@ QCoro::Task<bool> ResourceEditorState::save()
 void ResourceEditorState::requestSave()
 {
     startDetached(save(), "Saving a record");
+}
+
+void ResourceEditorState::edited()
+{
+    m_modified = true;
+    changed();
+}
+
+void ResourceEditorState::openPicker()
+{
+    if (m_picker) return;
+    m_picker = new ClientPickerState(m_api, this);
+    Q_EMIT pickerChanged();
+    m_picker->searchNow(QString());
+}
+
+void ResourceEditorState::closePicker()
+{
+    if (!m_picker) return;
+    ClientPickerState *picker = m_picker;
+    m_picker = nullptr;
+    Q_EMIT pickerChanged();
+    picker->deleteLater(); // after the view has let go of it
 }
 
 void ResourceEditorState::changed()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clientpickerstate.h"
 #include "clock.h"
 #include "contractterm.h"
 #include "json.h"
@@ -34,6 +35,11 @@ class ResourceEditorState : public QObject
     Q_PROPERTY(int contractMonths READ contractMonths NOTIFY valuesChanged)
     // Raised by every change of a value or a message, for bindings that call the invokables.
     Q_PROPERTY(int revision READ revision NOTIFY valuesChanged)
+    Q_PROPERTY(int fieldCount READ fieldCount CONSTANT)
+    // Something was entered or chosen since the dialog opened.
+    Q_PROPERTY(bool modified READ modified NOTIFY valuesChanged)
+    // The client picker while it is open; null otherwise.
+    Q_PROPERTY(ClientPickerState *picker READ picker NOTIFY pickerChanged)
 
 public:
     ResourceEditorState(TezoApi *api, ResourceDefinition definition, QVariantMap record = {},
@@ -50,6 +56,16 @@ public:
     [[nodiscard]] QString selectedClientName() const { return m_selectedClientName; }
     [[nodiscard]] int contractMonths() const { return m_contractMonths; }
     [[nodiscard]] int revision() const { return m_revision; }
+    [[nodiscard]] bool modified() const { return m_modified; }
+    [[nodiscard]] int fieldCount() const { return int(m_definition.fields().size()); }
+    // The field at the index in editor order as {key, label, kind, required}.
+    Q_INVOKABLE QVariantMap fieldAt(int index) const;
+    [[nodiscard]] ClientPickerState *picker() const { return m_picker; }
+
+    // Opens the client picker (its first search starts at once) and closes it; a client chosen
+    // in it is passed to chooseClient() by the view.
+    Q_INVOKABLE void openPicker();
+    Q_INVOKABLE void closePicker();
 
     // The control a field gets: "client", "plannerStatus", "plannerPriority", "dateTime",
     // "toggle", "select", "menuSelect" (a text box with a menu: the contract's insurance and
@@ -105,9 +121,11 @@ Q_SIGNALS:
     void saved();
     // A failure to show in a snack bar; the form keeps what was entered.
     void message(const QString &text);
+    void pickerChanged();
 
 private:
     void changed();
+    void edited();
     void calculateContractIncome();
     [[nodiscard]] bool isPlanner() const;
     [[nodiscard]] bool isContract() const;
@@ -126,4 +144,6 @@ private:
     QString m_selectedClientName;
     int m_contractMonths = 12;
     int m_revision = 0;
+    bool m_modified = false;
+    QPointer<ClientPickerState> m_picker;
 };

@@ -514,3 +514,38 @@ void ResourcePageState::cancelExport()
     setExportProgress(false, 0, 0);
     showMessage(QStringLiteral("Экспорт отменён"));
 }
+
+void ResourcePageState::edit(const QVariantMap &record)
+{
+    openEditor(record, QStringLiteral("Изменения сохранены"));
+}
+
+void ResourcePageState::copyContract(const QVariantMap &record)
+{
+    QVariantMap copy = record;
+    copy.remove(QStringLiteral("id"));
+    openEditor(copy, QStringLiteral("Копия договора добавлена"));
+}
+
+void ResourcePageState::openEditor(const QVariantMap &record, const QString &savedMessage)
+{
+    closeEditor();
+    m_editor = new ResourceEditorState(m_api, m_definition, record, m_clock, this);
+    connect(m_editor, &ResourceEditorState::saved, this, [this, savedMessage] {
+        closeEditor();
+        reload();
+        showMessage(savedMessage);
+    });
+    connect(m_editor, &ResourceEditorState::message, this, &PageState::message);
+    Q_EMIT editorChanged();
+    m_editor->start();
+}
+
+void ResourcePageState::closeEditor()
+{
+    if (!m_editor) return;
+    ResourceEditorState *editor = m_editor;
+    m_editor = nullptr;
+    Q_EMIT editorChanged();
+    editor->deleteLater(); // after the dialog has let go of it
+}

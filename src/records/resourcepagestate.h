@@ -4,6 +4,7 @@
 #include "pagestate.h"
 #include "recordlistmodel.h"
 #include "resourcedefinition.h"
+#include "resourceeditorstate.h"
 #include "tezoapi.h"
 
 #include <QCoroTask>
@@ -52,6 +53,8 @@ class ResourcePageState : public PageState
     // Where the save dialog starts, and the file name it offers.
     Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
     Q_PROPERTY(QString exportFileName READ exportFileName CONSTANT)
+    // The record editor while it is open; null otherwise.
+    Q_PROPERTY(ResourceEditorState *editor READ editor NOTIFY editorChanged)
 
 public:
     // notifications: re-synchronised after each first page of the planner; may be null.
@@ -84,6 +87,7 @@ public:
     [[nodiscard]] static QVariantList priorityOptions();
     [[nodiscard]] static QVariantList sortOptions();
 
+    [[nodiscard]] ResourceEditorState *editor() const { return m_editor; }
     [[nodiscard]] bool exporting() const { return m_exporting; }
     [[nodiscard]] int exportedCount() const { return m_exportedCount; }
     [[nodiscard]] qint64 exportTotal() const { return m_exportTotal; }
@@ -128,6 +132,14 @@ public:
     Q_INVOKABLE void requestToggleContractPaid(const QVariantMap &record);
     Q_INVOKABLE void requestContractProlongation(const QVariantMap &record, int code);
 
+    // Opens the editor for the record, or for a new one of the kind when it is empty. After a
+    // save the editor closes, the list reloads and "Изменения сохранены" shows.
+    Q_INVOKABLE void edit(const QVariantMap &record = {});
+    // The editor for a new contract filled from this one (its id left out); after a save
+    // "Копия договора добавлена".
+    Q_INVOKABLE void copyContract(const QVariantMap &record);
+    Q_INVOKABLE void closeEditor();
+
     // Writes every record of the current search and filters to the file as CSV, fetching the
     // pages the list has not loaded. Offline, what the offline copy holds is written, and the
     // message says so. The file is replaced only when everything was fetched; a failure or a
@@ -144,6 +156,7 @@ Q_SIGNALS:
     void queryChanged();
     void filtersChanged();
     void exportChanged();
+    void editorChanged();
 
 private:
     [[nodiscard]] PageQuery pageQuery() const;
@@ -152,6 +165,7 @@ private:
     void setLoadingMore(bool loadingMore);
     void filtersChangedReload();
     void setExportProgress(bool exporting, int count, qint64 total);
+    void openEditor(const QVariantMap &record, const QString &savedMessage);
 
     QPointer<TezoApi> m_api;
     ResourceDefinition m_definition;
@@ -172,5 +186,6 @@ private:
     bool m_exporting = false;
     int m_exportedCount = 0;
     qint64 m_exportTotal = 0;
+    QPointer<ResourceEditorState> m_editor;
     quint64 m_exportRun = 0; // raised by each export and each cancel; older runs stop
 };

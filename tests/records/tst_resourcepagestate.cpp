@@ -567,6 +567,36 @@ private Q_SLOTS:
             QStringLiteral("Нет соединения: в файл записаны сохранённые данные, записей: 2"));
     }
 
+    // A contract's copy is a new contract; once saved the list reloads and says so.
+    void copiedContractIsCreated()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/contracts"), 200,
+            R"({"data":{"items":[{"id":4,"client_id":3,"client_name":"Анна","contract":1,)"
+            R"("insurance":2,"begin":"2026-01-15","end":"2027-01-14","amount":100,)"
+            R"("date":"2026-01-15"}],"total":1}})");
+        m_service->onJson(
+            QStringLiteral("POST"), QStringLiteral("/v1/contracts"), 200, R"({"data":{"id":5}})");
+        ResourcePageState state(m_api, contractsDefinition());
+        QVERIFY(runTask(state.load()).finished);
+        QSignalSpy messages(&state, &PageState::message);
+        state.copyContract(state.model()->record(0));
+        QVERIFY(state.editor());
+        QVERIFY(state.editor()->creating());
+        QCOMPARE(state.editor()->selectedClientName(), QStringLiteral("Анна"));
+        m_service->clearRequests();
+        QCOMPARE(runTask(state.editor()->save()).value, std::optional<bool>(true));
+        QVERIFY(!state.editor());
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("Копия договора добавлена"));
+        QTRY_VERIFY(!state.loading());
+        const auto &requests = m_service->requests();
+        QVERIFY(std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
+            return request.method == QStringLiteral("POST") && !request.body.contains("\"id\"");
+        }));
+        QCOMPARE(requests.last().method, Get); // the reload
+        QCOMPARE(requests.last().path, QStringLiteral("/v1/contracts"));
+    }
+
 private:
     std::unique_ptr<SignedInClient> m_client;
     FakeService *m_service = nullptr;

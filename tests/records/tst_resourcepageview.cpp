@@ -139,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(child(view, "rowTitle")->property("text").toString(), QStringLiteral("Анна"));
     }
 
-    // The arrow keys walk the rows; Enter opens the current one, Delete asks to delete it.
+    // The arrow keys walk the rows; Enter opens the current one in the editor, Delete asks to
+    // delete it.
     void keyboardWalksTheRows()
     {
         m_service->onJson(Get, QStringLiteral("/v1/clients"), 200,
@@ -162,10 +163,52 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toMap().value(QStringLiteral("id")).toInt(), 2);
+        QVERIFY(m_state->editor());
+        QCOMPARE(m_state->editor()->title(), QStringLiteral("Изменить клиента"));
+        m_state->closeEditor();
+        QTRY_VERIFY(!view->findChild<QObject *>(QStringLiteral("resourceEditor")));
 
+        list->forceActiveFocus();
+        QTRY_VERIFY(list->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Delete);
         QObject *dialog = view->findChild<QObject *>(QStringLiteral("removeDialog"));
         QTRY_VERIFY(dialog->property("visible").toBool());
+    }
+
+    // "Добавить" opens the editor; Save with a required field empty shows its message and sends
+    // nothing; filled in, it sends the task, closes, reloads and says so.
+    void editorAddsATask()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, OneTask);
+        m_service->onJson(
+            QStringLiteral("POST"), QStringLiteral("/v1/planner"), 200, R"({"data":{"id":2}})");
+        QQuickItem *view = show(plannerDefinition(), 1000);
+        QTRY_VERIFY(child(view, "rowTitle"));
+        QVERIFY(QMetaObject::invokeMethod(child(view, "addButton"), "clicked"));
+        QTRY_VERIFY(m_state->editor());
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = view->findChild<QObject *>(QStringLiteral("resourceEditor"))));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Добавить задачу"));
+
+        QObject *save = dialog->findChild<QObject *>(QStringLiteral("editorSave"));
+        QVERIFY(save);
+        const qsizetype before = m_service->requests().size();
+        QVERIFY(QMetaObject::invokeMethod(save, "clicked"));
+        QTRY_COMPARE(
+            m_state->editor()->error(QStringLiteral("name")), QStringLiteral("Обязательное поле"));
+        QCOMPARE(m_service->requests().size(), before);
+
+        m_state->editor()->setText(QStringLiteral("name"), QStringLiteral("Позвонить"));
+        m_state->editor()->setDateTime(QStringLiteral("date"), QDate(2030, 1, 2), 10, 0);
+        QSignalSpy messages(m_state.get(), &PageState::message);
+        QVERIFY(QMetaObject::invokeMethod(save, "clicked"));
+        QTRY_VERIFY(!m_state->editor());
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("Изменения сохранены"));
+        QTRY_VERIFY(!view->findChild<QObject *>(QStringLiteral("resourceEditor")));
+        QVERIFY(std::any_of(m_service->requests().cbegin(), m_service->requests().cend(),
+            [](const FakeService::Received &r) { return r.method == QStringLiteral("POST"); }));
     }
 
     // While an export fetches, a modal progress with its cancel shows; cancelling closes it.

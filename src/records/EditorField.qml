@@ -1,0 +1,290 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TezoCrm.Ui
+import TezoCrm.Records
+
+// One field of the record editor: its caption, the control its kind and key call for, and the
+// message of the last Save under it. Every control shows; the field's kind decides which one is
+// visible.
+ColumnLayout {
+    id: field
+
+    required property ResourceEditorState editor
+    required property var fieldInfo // {key, label, kind, required}
+    signal pickDateRequested(string key, string label)
+
+    readonly property string key: fieldInfo.key
+    readonly property string label: fieldInfo.label
+    readonly property int revision: editor.revision
+    readonly property string control: revision >= 0 ? editor.control(key) : ""
+    readonly property string value: revision >= 0 ? editor.text(key) : ""
+    readonly property string errorText: revision >= 0 ? editor.error(key) : ""
+    readonly property bool contracts: editor.definition.path === "contracts"
+    readonly property var terms: [{ months: 3, text: "3 мес." }, { months: 6, text: "6 мес." },
+        { months: 12, text: "1 год" }]
+    // tint: the colour at about 14 % over white (#AARRGGBB).
+    readonly property var statuses: [{ value: "1", text: "Новая", icon: "fiber_new", color: "#2563EB",
+                  tint: "#242563EB" },
+                { value: "2", text: "В работе", icon: "pending_actions", color: "#7C3AED",
+                  tint: "#247C3AED" },
+                { value: "3", text: "Выполнена", icon: "check_circle", color: "#15803D",
+                  tint: "#2415803D" },
+                { value: "4", text: "Отменена", icon: "cancel", color: "#64748B",
+                  tint: "#2464748B" },
+                { value: "5", text: "Просрочена", icon: "error", color: "#DC2626",
+                  tint: "#24DC2626" }]
+    readonly property var priorities: [{ value: "0", text: "Обычная" }, { value: "1", text: "Важная" }]
+
+    spacing: 6
+
+    RegularExpressionValidator {
+        id: phoneValidator
+        regularExpression: /[0-9+ ()-]{0,24}/
+    }
+
+    // The contract's term above its end.
+    ColumnLayout {
+        visible: field.contracts && field.key === "end"
+        Layout.fillWidth: true
+        spacing: 4
+        Label {
+            text: "Срок страхования"
+            font.pixelSize: 13
+            color: Theme.muted
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            Repeater {
+                model: field.terms.length
+                delegate: Button {
+                    required property int index
+                    readonly property var modelData: field.terms[index]
+                    Layout.fillWidth: true
+                    text: modelData.text
+                    checkable: true
+                    checked: field.editor.contractMonths === modelData.months
+                    highlighted: checked
+                    flat: !checked
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: "Срок страхования: " + text
+                    onClicked: field.editor.applyContractDuration(modelData.months)
+                }
+            }
+        }
+    }
+
+    Label {
+        text: field.label + (field.fieldInfo.required ? " *" : "")
+        font.pixelSize: 13
+        color: Theme.muted
+    }
+
+    // The client: a box that opens the picker.
+    Rectangle {
+        objectName: "clientBox"
+        visible: field.control === "client"
+        Layout.fillWidth: true
+        implicitHeight: 48
+        radius: Theme.fieldRadius
+        color: Theme.surface
+        border.color: field.errorText.length > 0 ? Theme.error
+                      : clientTap.activeFocus ? Theme.brand : Theme.border
+        Accessible.role: Accessible.Button
+        Accessible.name: field.label + ": " + (field.editor.selectedClientName.length > 0
+                                               ? field.editor.selectedClientName : "не выбран")
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 10
+            Label {
+                Layout.fillWidth: true
+                text: field.editor.selectedClientName.length > 0 ? field.editor.selectedClientName
+                      : "Найти клиента по имени или телефону"
+                color: field.editor.selectedClientName.length > 0 ? Theme.textColor : Theme.muted
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            Icon { name: "person_search" }
+        }
+        ItemDelegate {
+            id: clientTap
+            anchors.fill: parent
+            background: null
+            Accessible.ignored: true
+            onClicked: field.editor.openPicker()
+        }
+    }
+
+    // The planner's status: one chip each.
+    Flow {
+        visible: field.control === "plannerStatus"
+        Layout.fillWidth: true
+        spacing: 6
+        Repeater {
+            model: field.statuses.length
+            delegate: Button {
+                id: chip
+                required property int index
+                readonly property var modelData: field.statuses[index]
+                readonly property bool selected: field.value === modelData.value
+                checkable: true
+                checked: selected
+                flat: true
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Статус: " + modelData.text
+                contentItem: Row {
+                    spacing: 6
+                    Icon { name: chip.modelData.icon; color: chip.modelData.color; size: 18 }
+                    Label {
+                        text: chip.modelData.text
+                        color: Theme.textColor
+                        font.bold: chip.selected
+                    }
+                }
+                background: Rectangle {
+                    implicitHeight: 34
+                    radius: 17
+                    color: chip.selected ? chip.modelData.tint : Theme.surface
+                    border.color: chip.selected ? chip.modelData.color : Theme.border
+                }
+                onClicked: field.editor.setText(field.key, modelData.value)
+            }
+        }
+    }
+
+    // The planner's importance: two segments.
+    RowLayout {
+        visible: field.control === "plannerPriority"
+        Layout.fillWidth: true
+        spacing: 0
+        Repeater {
+            model: field.priorities.length
+            delegate: Button {
+                required property int index
+                readonly property var modelData: field.priorities[index]
+                readonly property bool selected: (field.value === "1") === (modelData.value === "1")
+                Layout.fillWidth: true
+                text: modelData.text
+                checkable: true
+                checked: selected
+                highlighted: selected
+                flat: !selected
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Важность: " + text
+                onClicked: field.editor.setText(field.key, modelData.value)
+            }
+        }
+    }
+
+    // A date and time: a box that opens the pickers, with a clear button for optional fields.
+    Rectangle {
+        id: dateBox
+        objectName: "dateBox"
+        visible: field.control === "dateTime"
+        Layout.fillWidth: true
+        implicitHeight: 48
+        radius: Theme.fieldRadius
+        color: Theme.surface
+        border.color: field.errorText.length > 0 ? Theme.error
+                      : dateTap.activeFocus ? Theme.brand : Theme.border
+        readonly property string shown: field.revision >= 0 ? field.editor.dateText(field.key)
+                                                            : ""
+        ItemDelegate {
+            id: dateTap
+            anchors.fill: parent
+            background: null
+            Accessible.name: field.label + ": " + (dateBox.shown.length > 0 ? dateBox.shown
+                                                                            : "не выбрано")
+            onClicked: field.pickDateRequested(field.key, field.label)
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 6
+            Label {
+                Layout.fillWidth: true
+                text: dateBox.shown.length > 0 ? dateBox.shown : "Выберите дату и время"
+                color: dateBox.shown.length > 0 ? Theme.textColor : Theme.muted
+                elide: Text.ElideRight
+            }
+            ToolButton {
+                visible: !field.fieldInfo.required && field.value.length > 0
+                text: "close"
+                font.family: Theme.iconFamily
+                font.pixelSize: 20
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Очистить"
+                ToolTip.visible: hovered
+                ToolTip.text: "Очистить"
+                onClicked: field.editor.setText(field.key, "")
+            }
+            Icon { name: "calendar_today" }
+        }
+    }
+
+    Switch {
+        visible: field.control === "toggle"
+        checked: field.revision >= 0 ? field.editor.toggle(field.key) : false
+        text: checked ? "Да" : "Нет"
+        Accessible.name: field.label
+        onToggled: field.editor.setToggle(field.key, checked)
+    }
+
+    ComboBox {
+        objectName: "selectBox"
+        visible: field.control === "select" || field.control === "menuSelect"
+        Layout.fillWidth: true
+        model: field.revision >= 0 ? field.editor.options(field.key) : []
+        textRole: "text"
+        valueRole: "value"
+        currentIndex: field.revision >= 0 ? field.editor.selectedOption(field.key)
+                                            : -1
+        displayText: currentIndex < 0 ? "Не выбрано" : currentText
+        Accessible.name: field.label
+        onActivated: index => field.editor.setText(field.key, String(valueAt(index)))
+    }
+
+    TextField {
+        objectName: "textBox"
+        visible: field.control === "text"
+        Layout.fillWidth: true
+        text: field.value
+        selectByMouse: true
+        Accessible.name: field.label
+        inputMethodHints: field.key === "phone" ? Qt.ImhDialableCharactersOnly
+                          : field.fieldInfo.kind === FieldKind.Number ? Qt.ImhFormattedNumbersOnly
+                          : Qt.ImhNone
+        // Phones take digits, "+", spaces, brackets and hyphens, 24 at most.
+        validator: field.key === "phone" ? phoneValidator : null
+        onTextEdited: field.editor.setText(field.key, text)
+    }
+
+    ScrollView {
+        visible: field.control === "multiline"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 88
+        contentWidth: availableWidth
+        TextArea {
+            text: field.value
+            wrapMode: TextEdit.Wrap
+            selectByMouse: true
+            Accessible.name: field.label
+            onTextChanged: if (text !== field.value) field.editor.setText(field.key, text)
+        }
+    }
+
+    Label {
+        objectName: "fieldError"
+        visible: field.errorText.length > 0
+        Layout.fillWidth: true
+        text: field.errorText
+        color: Theme.error
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+    }
+}

@@ -1,0 +1,181 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TezoCrm.Ui
+import TezoCrm.Records
+
+// The dialog that creates or changes a record of any kind: one control per field in the kind's
+// order (a contract's in two sections, side by side from 800 px), Save with Ctrl+Enter or
+// Ctrl+S, Esc to cancel (asking first when something was entered).
+Dialog {
+    id: dialog
+
+    required property ResourceEditorState editor
+    signal cancelled()
+
+    readonly property bool contracts: editor.definition.path === "contracts"
+    readonly property bool sideBySide: contracts && formArea.width >= 800
+
+    title: editor.title
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min((contracts ? 1080 : 560) + 48, (parent ? parent.width : 1128) - 32)
+    height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
+    closePolicy: Popup.NoAutoClose
+
+    function cancel() {
+        if (editor.modified && !editor.saving)
+            discardDialog.open();
+        else
+            dialog.cancelled();
+    }
+
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter", "Ctrl+S"]
+        enabled: dialog.visible
+        onActivated: dialog.editor.requestSave()
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: dialog.visible && !discardDialog.visible && !datePicker.visible
+                 && !pickerDialog.visible
+        onActivated: dialog.cancel()
+    }
+
+    ScrollView {
+        id: formArea
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        GridLayout {
+            width: formArea.availableWidth
+            columns: dialog.sideBySide ? 2 : 1
+            columnSpacing: 16
+            rowSpacing: 16
+
+            Repeater {
+                model: dialog.contracts ? ["Договор и страхователь", "Срок, оплата и комментарий"]
+                                        : [""]
+                delegate: Rectangle {
+                    id: section
+                    required property string modelData
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    Layout.preferredWidth: 1
+                    implicitHeight: sectionColumn.implicitHeight + (framed ? 32 : 0)
+                    readonly property bool framed: modelData.length > 0
+                    radius: Theme.cardRadius
+                    color: "transparent"
+                    border.color: framed ? Theme.border : "transparent"
+
+                    ColumnLayout {
+                        id: sectionColumn
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: section.framed ? 16 : 0
+                        spacing: 14
+                        Label {
+                            visible: section.framed
+                            text: section.modelData
+                            font.bold: true
+                            font.pixelSize: 16
+                        }
+                        Repeater {
+                            model: dialog.editor.fieldCount
+                            delegate: EditorField {
+                                required property int index
+                                Layout.fillWidth: true
+                                visible: !section.framed
+                                         || dialog.editor.contractSection(key) === section.modelData
+                                editor: dialog.editor
+                                fieldInfo: dialog.editor.fieldAt(index)
+                                onPickDateRequested: (key, label) =>
+                                    datePicker.pick(key, label, dialog.editor.pickStart(key))
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "editorCancel"
+            text: "Отмена"
+            flat: true
+            enabled: !dialog.editor.saving
+            Accessible.name: "Отмена (Esc)"
+            onClicked: dialog.cancel()
+        }
+        Button {
+            objectName: "editorSave"
+            text: dialog.editor.saving ? "Сохранение…" : "Сохранить"
+            highlighted: true
+            enabled: !dialog.editor.saving
+            Accessible.name: "Сохранить (Ctrl+Enter)"
+            ToolTip.visible: hovered
+            ToolTip.text: "Ctrl+Enter или Ctrl+S"
+            onClicked: dialog.editor.requestSave()
+        }
+        Item { implicitWidth: 16 }
+    }
+
+    DateTimePicker {
+        id: datePicker
+        objectName: "dateTimePicker"
+        parent: Overlay.overlay
+        onPicked: (key, day, hour, minute) => dialog.editor.setDateTime(key, day, hour, minute)
+    }
+
+    ClientPickerDialog {
+        id: pickerDialog
+        parent: Overlay.overlay
+        picker: dialog.editor.picker
+        visible: dialog.editor.picker !== null
+        onChosen: client => {
+            dialog.editor.chooseClient(client);
+            dialog.editor.closePicker();
+        }
+        onRejected: dialog.editor.closePicker()
+    }
+
+    Dialog {
+        id: discardDialog
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: "Отменить изменения?"
+        width: Math.min(420, (parent ? parent.width : 420) - 32)
+        Label {
+            width: parent.width
+            text: "Введённые данные не будут сохранены."
+            wrapMode: Text.Wrap
+        }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            padding: 16
+            spacing: 8
+            Button {
+                text: "Не сохранять"
+                highlighted: true
+                Accessible.name: text
+                onClicked: {
+                    discardDialog.close();
+                    dialog.cancelled();
+                }
+            }
+            Button {
+                text: "Продолжить"
+                flat: true
+                Accessible.name: text
+                onClicked: discardDialog.close()
+            }
+        }
+    }
+}
