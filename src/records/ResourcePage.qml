@@ -22,7 +22,9 @@ Item {
     // A row was tapped or Enter pressed on it.
     signal rowOpened(var record)
 
-    onRowOpened: record => page.state.edit(record)
+    // Clients open their card, the other kinds their editor.
+    onRowOpened: record => page.kind === "clients" ? page.state.openClient(record)
+                                                   : page.state.edit(record)
 
     // The editor dialog lives while the state has an editor.
     Connections {
@@ -32,6 +34,33 @@ Item {
             editorDialog.createObject(page, { editor: page.state.editor });
         }
     }
+    Connections {
+        target: page.state
+        function onDetailsChanged() {
+            if (page.state.details !== null)
+                detailsDialog.createObject(page, { details: page.state.details });
+        }
+    }
+    Component {
+        id: detailsDialog
+        ClientDetailsDialog {
+            id: detailsItem
+            objectName: "clientDetails"
+            enter: null
+            exit: null
+            onEditRequested: page.state.editClient()
+            onRejected: page.state.closeDetails()
+            onClosed: detailsItem.destroy()
+            Component.onCompleted: detailsItem.open()
+            Connections {
+                target: page.state
+                function onDetailsChanged() {
+                    if (page.state.details !== detailsItem.details) detailsItem.close();
+                }
+            }
+        }
+    }
+
     Component {
         id: editorDialog
         ResourceEditor {

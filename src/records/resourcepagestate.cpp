@@ -549,3 +549,29 @@ void ResourcePageState::closeEditor()
     Q_EMIT editorChanged();
     editor->deleteLater(); // after the dialog has let go of it
 }
+
+void ResourcePageState::openClient(const QVariantMap &record)
+{
+    closeDetails();
+    m_details = new ClientDetailsState(m_api, record, this);
+    connect(m_details, &ClientDetailsState::message, this, &PageState::message);
+    Q_EMIT detailsChanged();
+    m_details->start();
+}
+
+void ResourcePageState::editClient()
+{
+    if (!m_details) return;
+    const QVariantMap record = m_details->client();
+    closeDetails();
+    edit(record);
+}
+
+void ResourcePageState::closeDetails()
+{
+    if (!m_details) return;
+    ClientDetailsState *details = m_details;
+    m_details = nullptr;
+    Q_EMIT detailsChanged();
+    details->deleteLater(); // after the dialog has let go of it
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clientdetailsstate.h"
 #include "clock.h"
 #include "pagestate.h"
 #include "recordlistmodel.h"
@@ -55,6 +56,8 @@ class ResourcePageState : public PageState
     Q_PROPERTY(QString exportFileName READ exportFileName CONSTANT)
     // The record editor while it is open; null otherwise.
     Q_PROPERTY(ResourceEditorState *editor READ editor NOTIFY editorChanged)
+    // A client's card while it is open; null otherwise.
+    Q_PROPERTY(ClientDetailsState *details READ details NOTIFY detailsChanged)
 
 public:
     // notifications: re-synchronised after each first page of the planner; may be null.
@@ -88,6 +91,7 @@ public:
     [[nodiscard]] static QVariantList sortOptions();
 
     [[nodiscard]] ResourceEditorState *editor() const { return m_editor; }
+    [[nodiscard]] ClientDetailsState *details() const { return m_details; }
     [[nodiscard]] bool exporting() const { return m_exporting; }
     [[nodiscard]] int exportedCount() const { return m_exportedCount; }
     [[nodiscard]] qint64 exportTotal() const { return m_exportTotal; }
@@ -139,6 +143,10 @@ public:
     // "Копия договора добавлена".
     Q_INVOKABLE void copyContract(const QVariantMap &record);
     Q_INVOKABLE void closeEditor();
+    // The client's card; "Изменить" there closes it and opens the editor for the client.
+    Q_INVOKABLE void openClient(const QVariantMap &record);
+    Q_INVOKABLE void editClient();
+    Q_INVOKABLE void closeDetails();
 
     // Writes every record of the current search and filters to the file as CSV, fetching the
     // pages the list has not loaded. Offline, what the offline copy holds is written, and the
@@ -157,6 +165,7 @@ Q_SIGNALS:
     void filtersChanged();
     void exportChanged();
     void editorChanged();
+    void detailsChanged();
 
 private:
     [[nodiscard]] PageQuery pageQuery() const;
@@ -187,5 +196,6 @@ private:
     int m_exportedCount = 0;
     qint64 m_exportTotal = 0;
     QPointer<ResourceEditorState> m_editor;
+    QPointer<ClientDetailsState> m_details;
     quint64 m_exportRun = 0; // raised by each export and each cancel; older runs stop
 };

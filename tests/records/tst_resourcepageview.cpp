@@ -139,8 +139,7 @@ private Q_SLOTS:
         QCOMPARE(child(view, "rowTitle")->property("text").toString(), QStringLiteral("Анна"));
     }
 
-    // The arrow keys walk the rows; Enter opens the current one in the editor, Delete asks to
-    // delete it.
+    // The arrow keys walk the rows; Enter opens the current one, Delete asks to delete it.
     void keyboardWalksTheRows()
     {
         m_service->onJson(Get, QStringLiteral("/v1/clients"), 200,
@@ -163,10 +162,10 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toMap().value(QStringLiteral("id")).toInt(), 2);
-        QVERIFY(m_state->editor());
-        QCOMPARE(m_state->editor()->title(), QStringLiteral("Изменить клиента"));
-        m_state->closeEditor();
-        QTRY_VERIFY(!view->findChild<QObject *>(QStringLiteral("resourceEditor")));
+        QVERIFY(m_state->details()); // a client opens its card
+        QCOMPARE(m_state->details()->title(), QStringLiteral("Борис"));
+        m_state->closeDetails();
+        QTRY_VERIFY(!view->findChild<QObject *>(QStringLiteral("clientDetails")));
 
         list->forceActiveFocus();
         QTRY_VERIFY(list->hasActiveFocus());
@@ -209,6 +208,65 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->findChild<QObject *>(QStringLiteral("resourceEditor")));
         QVERIFY(std::any_of(m_service->requests().cbegin(), m_service->requests().cend(),
             [](const FakeService::Received &r) { return r.method == QStringLiteral("POST"); }));
+    }
+
+    // A client's card lists what the service holds for the client, or says why it cannot;
+    // "Изменить" leads to the editor for the same client.
+    void clientCard_data()
+    {
+        QTest::addColumn<int>("contractsStatus");
+        QTest::newRow("three vehicles, no contracts") << 200;
+        QTest::newRow("contracts fail") << 500;
+    }
+
+    void clientCard()
+    {
+        QFETCH(int, contractsStatus);
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200,
+            R"({"data":{"items":[{"id":7,"name":"Анна","email":"anna@example.ru"}],"total":1}})");
+        m_service->onJson(Get, QStringLiteral("/v1/vehicles"), 200,
+            R"({"data":{"items":[{"id":1,"mark":"Лада"},{"id":2,"mark":"Киа"},)"
+            R"({"id":3,"mark":"Шкода"}],"total":3}})");
+        m_service->onJson(Get, QStringLiteral("/v1/contracts"), contractsStatus,
+            contractsStatus == 200 ? R"({"data":{"items":[],"total":0}})"
+                                   : R"({"message":"Сбой"})");
+        QQuickItem *view = show(clientsDefinition(), 1000);
+        QTRY_VERIFY(child(view, "rowTitle"));
+        QVERIFY(QMetaObject::invokeMethod(
+            view, "rowOpened", Q_ARG(QVariant, QVariant(m_state->model()->record(0)))));
+        QObject *card = nullptr;
+        QTRY_VERIFY((card = view->findChild<QObject *>(QStringLiteral("clientDetails"))));
+        QTRY_VERIFY(!m_state->details()->loading());
+        QVERIFY(m_service->requests().last().query.contains(QStringLiteral("client_id=7")));
+        auto *phone = card->findChild<QQuickItem *>(QStringLiteral("callButton"));
+        auto *email = card->findChild<QQuickItem *>(QStringLiteral("emailButton"));
+        QVERIFY(phone && email);
+        QVERIFY(!phone->isVisible());
+        QTRY_VERIFY(email->isVisible());
+        auto *error = card->findChild<QQuickItem *>(QStringLiteral("relatedError"));
+        if (contractsStatus == 200) {
+            QCOMPARE(card->findChild<QQuickItem *>(QStringLiteral("vehiclesHeading"))
+                         ->property("text")
+                         .toString(),
+                QStringLiteral("Автомобили (3)"));
+            QCOMPARE(card->findChild<QQuickItem *>(QStringLiteral("contractsHeading"))
+                         ->property("text")
+                         .toString(),
+                QStringLiteral("Договоры (0)"));
+            QVERIFY(!error->isVisible());
+        } else {
+            QTRY_VERIFY(error->isVisible());
+            QCOMPARE(error->property("text").toString(),
+                QStringLiteral("Связанные данные недоступны: Сбой"));
+        }
+
+        QVERIFY(QMetaObject::invokeMethod(
+            card->findChild<QObject *>(QStringLiteral("detailsEdit")), "clicked"));
+        QTRY_VERIFY(m_state->editor());
+        QVERIFY(!m_state->details());
+        QCOMPARE(m_state->editor()->title(), QStringLiteral("Изменить клиента"));
+        QCOMPARE(
+            m_state->editor()->text(QStringLiteral("email")), QStringLiteral("anna@example.ru"));
     }
 
     // While an export fetches, a modal progress with its cancel shows; cancelling closes it.
