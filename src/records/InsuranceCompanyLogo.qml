@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import TezoCrm.Ui
+import TezoCrm.Records
 
 // The insurer's logo from the bundled images, or a business icon when there is none.
 Rectangle {
@@ -29,7 +30,7 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 0.1 * logo.size
         visible: status === Image.Ready
-        source: logo.companyId >= 1 ? "qrc:/assets/insurance/i-" + logo.companyId + ".png" : ""
+        source: CrmFormat.insurerLogo(logo.companyId)
         fillMode: Image.PreserveAspectFit
         Accessible.ignored: true
     }

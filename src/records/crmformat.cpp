@@ -1,5 +1,7 @@
 #include "crmformat.h"
 
+#include <QFile>
+
 #include "crmformatters.h"
 #include "json.h"
 
@@ -16,6 +18,13 @@ QString CrmFormat::money(const QVariant &value) const
 QString CrmFormat::text(const QVariant &value) const
 {
     return Json::displayText(value);
+}
+
+QString CrmFormat::insurerLogo(int companyId) const
+{
+    if (companyId < 1) return {};
+    const QString path = QStringLiteral(":/assets/insurance/i-%1.png").arg(companyId);
+    return QFile::exists(path) ? QStringLiteral("qrc") + path : QString();
 }
 
 bool CrmFormat::isDateField(const QString &key) const

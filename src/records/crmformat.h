@@ -19,6 +19,9 @@ public:
     Q_INVOKABLE QString money(const QVariant &value) const;
     // A record value as shown: trimmed text, empty for none and for "null".
     Q_INVOKABLE QString text(const QVariant &value) const;
+    // The bundled logo of the insurer with this id; empty when there is none, so that the view
+    // shows its fallback without asking for a missing file.
+    Q_INVOKABLE QString insurerLogo(int companyId) const;
     Q_INVOKABLE bool isDateField(const QString &key) const;
     // The phone check's message; empty when the number is acceptable.
     Q_INVOKABLE QString phoneError(const QString &text) const;
