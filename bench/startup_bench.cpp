@@ -1,41 +1,19 @@
 // Time from process start to the first frame on screen: the app's sign-in screen against a
 // bare Material window, started alternately so both see the same machine state.
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTextStream>
+#include "benchmeasures.h"
 
-#include <algorithm>
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QTextStream>
 
 namespace {
 
 // Milliseconds until the program printed "first-frame", or -1.
 double timeToFirstFrame(const QString &program)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TEZO_CRM_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, {});
-    while (process.waitForReadyRead(30000)) {
-        if (process.readAll().contains("first-frame")) {
-            const double elapsed = double(clock.nsecsElapsed()) / 1e6;
-            process.waitForFinished(10000);
-            return elapsed;
-        }
-    }
-    process.kill();
-    process.waitForFinished();
-    return -1;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+    return BenchMeasures::millisecondsUntilOutput(program, {}, environment, "first-frame");
 }
 
 } // namespace
@@ -64,12 +42,12 @@ int main(int argc, char *argv[])
         bare.append(b);
         app.append(a);
     }
-    const double ratio = median(app) / median(bare);
+    const double ratio = BenchMeasures::median(app) / BenchMeasures::median(bare);
     out << QStringLiteral("startup, median of %1 runs: bare window %2 ms, sign-in screen %3 ms, "
                           "ratio %4 (goal <= 1.30)")
                .arg(runs)
-               .arg(median(bare), 0, 'f', 1)
-               .arg(median(app), 0, 'f', 1)
+               .arg(BenchMeasures::median(bare), 0, 'f', 1)
+               .arg(BenchMeasures::median(app), 0, 'f', 1)
                .arg(ratio, 0, 'f', 2)
         << Qt::endl;
     return 0;

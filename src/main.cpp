@@ -1,8 +1,11 @@
 // Process entry: platform, locale and style; the notification service; then the root object
 // and its window.
+#include "crmsection.h"
 #include "detached.h"
+#include "homescreenstate.h"
 #include "keychainsecurestore.h"
 #include "notificationservice.h"
+#include "resourcepagestate.h"
 #include "serviceaddress.h"
 #include "tezocrmapp.h"
 
@@ -16,6 +19,7 @@ using Application = QApplication;
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMetaEnum>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -23,8 +27,10 @@ using Application = QApplication;
 #include <QtQml/qqmlextensionplugin.h>
 #include <QTranslator>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
@@ -54,6 +60,78 @@ void reportFirstLoginFrame(QQuickWindow *window, bool quit)
     });
 }
 
+// The section that lists this record kind ("clients", "contracts", ...), if one does.
+std::optional<CrmSection::Section> listSection(const QString &kind)
+{
+    const QMetaEnum sections = QMetaEnum::fromType<CrmSection::Section>();
+    for (int i = 0; i < sections.keyCount(); ++i) {
+        const auto section = static_cast<CrmSection::Section>(sections.value(i));
+        if (!kind.isEmpty() && CrmSection::resourcePath(section) == kind) return section;
+    }
+    return std::nullopt;
+}
+
+// For the start-up benchmark: prints "home-ready" once the home screen is on screen with its
+// page's first data, and quits then when asked to. A kind of record ("contracts") opens that
+// list as the home screen appears, the way choosing it in the navigation does, and the report
+// waits for its first page ("home-failed" when that fails); otherwise the report comes with
+// the first frame of the home screen as it opens.
+//
+// The frame must be one whose scene was synchronised after the page had its data: with the
+// threaded render loop a frame synchronised earlier may still be on its way to the screen.
+// Synchronisation and the swap are both seen on the render thread, in that order.
+void reportHomeReady(QQuickWindow *window, TezoCrmApp *root, const QString &kind, bool quit)
+{
+    struct Report {
+        bool watching = false;
+        bool failed = false;
+        std::atomic<bool> ready{false}; // the page has its data (GUI thread)
+        std::atomic<bool> synchronised{false}; // a frame took it into the scene
+        std::atomic<bool> printed{false};
+    };
+    auto report = std::make_shared<Report>();
+    const std::optional<CrmSection::Section> section = listSection(kind);
+    const auto markReady = [report, window](bool failed) {
+        report->failed = failed;
+        report->ready = true;
+        window->update();
+    };
+
+    QObject::connect(root, &TezoCrmApp::homeChanged, window, [root, section, report, markReady] {
+        HomeScreenState *home = root->home();
+        if (!home || report->watching) return;
+        report->watching = true;
+        if (section) home->select(*section);
+        ResourcePageState *page = home->resourcePage();
+        if (!page || !page->loading()) {
+            markReady(page && !page->error().isEmpty());
+            return;
+        }
+        QObject::connect(page, &PageState::loadingChanged, page, [page, markReady] {
+            if (!page->loading()) markReady(!page->error().isEmpty());
+        });
+    });
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [report] {
+            if (report->ready) report->synchronised = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [report, quit] {
+            if (!report->synchronised || report->printed.exchange(true)) return;
+            std::fputs(report->failed ? "home-failed\n" : "home-ready\n", stdout);
+            std::fflush(stdout);
+            if (quit) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+                    Qt::QueuedConnection);
+            }
+        },
+        Qt::DirectConnection);
+}
+
 // The notification service is ready (and has seen a click that launched the process) before
 // the root exists; nothing else happens before the first frame.
 QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &root)
@@ -77,6 +155,13 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &
         reportFirstLoginFrame(window, true);
     } else if (qEnvironmentVariableIsSet("TEZO_CRM_REPORT_FIRST_FRAME")) {
         reportFirstLoginFrame(window, false);
+    }
+    if (qEnvironmentVariableIsSet("TEZO_CRM_EXIT_AFTER_HOME_READY")) {
+        reportHomeReady(
+            window, root.get(), qEnvironmentVariable("TEZO_CRM_EXIT_AFTER_HOME_READY"), true);
+    } else if (qEnvironmentVariableIsSet("TEZO_CRM_REPORT_HOME_READY")) {
+        reportHomeReady(
+            window, root.get(), qEnvironmentVariable("TEZO_CRM_REPORT_HOME_READY"), false);
     }
 }
 

@@ -1,0 +1,393 @@
+// Frames and memory of the contracts list holding 1,000 contracts, in the real window: the
+// application root and Main.qml as the program builds them, at 1400x900, against the demo
+// service with its large book. The run signs in on the sign-in screen's controller, opens the
+// contracts section, asks for further pages until 1,000 contracts are in the list and reads its
+// resident memory; then it scrolls the list by a fixed step at every frame until the last of
+// those contracts is in view, keeping the time between swapped frames. A bare Material window
+// started in the same run, moving its label at every frame, gives the baselines of both.
+//
+//   bench_contract_list [--step PIXELS] [--contracts N]
+//
+// It needs a display (xvfb-run) and a session bus with a keyring (scripts/with-keyring).
+#include "benchmeasures.h"
+#include "crmsection.h"
+#include "demoserviceprocess.h"
+#include "detached.h"
+#include "homescreenstate.h"
+#include "keychainsecurestore.h"
+#include "notificationservice.h"
+#include "recordlistmodel.h"
+#include "resourcepagestate.h"
+#include "tezocrmapp.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMutex>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QTranslator>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kFrameGoalMs = 16.7;
+constexpr double kMemoryGoalMb = 40;
+constexpr int kWidth = 1400;
+constexpr int kHeight = 900;
+constexpr int kBareFrames = 600; // as many as bench_bare_window --measure moves its label
+
+// Runs the event loop until done() holds or the time is up; returns done().
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Runs the event loop for a while: deferred deletions, the last frames, background answers.
+void settle(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double megabytes(qint64 kilobytes)
+{
+    return double(kilobytes) / 1024.0;
+}
+
+// What the bare window reports of itself: the time between frames while its label moves at
+// every frame, and its resident memory.
+struct BareWindow {
+    double medianMs = -1;
+    double p95Ms = -1;
+    double worstMs = -1;
+    qint64 kilobytes = -1;
+};
+
+BareWindow measureBareWindow()
+{
+    BareWindow bare;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(BARE_BINARY), {QStringLiteral("--measure")});
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return bare;
+    }
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.value(0) == "frame-ms" && words.size() == 4) {
+            bare.medianMs = words.at(1).toDouble();
+            bare.p95Ms = words.at(2).toDouble();
+            bare.worstMs = words.at(3).toDouble();
+        } else if (words.value(0) == "rss-kb" && words.size() == 2) {
+            bare.kilobytes = words.at(1).toLongLong();
+        }
+    }
+    return bare;
+}
+
+// Moves a list view down by a fixed step at every swapped frame until the item after
+// lastIndex reaches the bottom edge (the item lastIndex is wholly in view) or the list ends,
+// and keeps the time of every swap meanwhile. Swaps are seen on the render thread with the
+// threaded render loop; the steps are taken on the GUI thread.
+class ScrollRun : public QObject
+{
+public:
+    ScrollRun(QQuickWindow *window, QQuickItem *list, qreal step, int lastIndex)
+        : m_window(window)
+        , m_list(list)
+        , m_step(step)
+        , m_lastIndex(lastIndex)
+    {
+        connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (!m_running) return;
+                const QMutexLocker lock(&m_mutex);
+                m_swaps.append(m_clock.nsecsElapsed());
+            },
+            Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, this, &ScrollRun::advance, Qt::QueuedConnection);
+    }
+
+    // Scrolls until the end in an event loop of its own (no polling timer of ours runs
+    // meanwhile); false when the limit came first.
+    bool run(std::chrono::milliseconds limit)
+    {
+        QEventLoop loop;
+        m_loop = &loop;
+        QTimer::singleShot(limit, &loop, [&loop] { loop.exit(1); });
+        m_clock.start();
+        m_running = true;
+        advance();
+        const bool finished = loop.exec() == 0;
+        m_running = false;
+        m_loop = nullptr;
+        return finished;
+    }
+
+    // The time between each two swaps in a row, in milliseconds.
+    [[nodiscard]] QList<double> frameMilliseconds()
+    {
+        const QMutexLocker lock(&m_mutex);
+        QList<double> frames;
+        for (qsizetype i = 1; i < m_swaps.size(); ++i)
+            frames.append(double(m_swaps.at(i) - m_swaps.at(i - 1)) / 1e6);
+        return frames;
+    }
+
+private:
+    void advance()
+    {
+        if (!m_running) return;
+        const qreal y = m_list->property("contentY").toReal();
+        const qreal end = m_list->property("originY").toReal()
+            + m_list->property("contentHeight").toReal() + m_list->property("bottomMargin").toReal()
+            - m_list->height();
+        int bottom = -1;
+        QMetaObject::invokeMethod(m_list, "indexAt", Q_RETURN_ARG(int, bottom),
+            Q_ARG(qreal, m_list->width() / 2), Q_ARG(qreal, y + m_list->height() - 1));
+        if (bottom > m_lastIndex || y >= end - 0.5) {
+            m_running = false;
+            if (m_loop) m_loop->exit(0);
+            return;
+        }
+        m_list->setProperty("contentY", std::min(y + m_step, end));
+        m_window->update();
+    }
+
+    QQuickWindow *m_window;
+    QQuickItem *m_list;
+    qreal m_step;
+    int m_lastIndex;
+    QEventLoop *m_loop = nullptr;
+    std::atomic<bool> m_running{false};
+    QElapsedTimer m_clock;
+    QMutex m_mutex;
+    QList<qint64> m_swaps;
+};
+
+int fail(QTextStream &out, const QString &what)
+{
+    out << what << Qt::endl;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // As main() sets the process up: names, locale, translation, font and style.
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("TEZO CRM"));
+    QGuiApplication::setOrganizationName(QStringLiteral("TEZO"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTranslation);
+    }
+    QGuiApplication::setFont(QFont(QStringLiteral("Segoe UI")));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Frames and memory of the contracts list with 1,000 contracts"));
+    parser.addHelpOption();
+    const QCommandLineOption stepOption(QStringLiteral("step"),
+        QStringLiteral("Pixels scrolled at each frame (default 40)."), QStringLiteral("pixels"),
+        QStringLiteral("40"));
+    const QCommandLineOption contractsOption(QStringLiteral("contracts"),
+        QStringLiteral("Contracts loaded and scrolled through (default 1000)."),
+        QStringLiteral("count"), QStringLiteral("1000"));
+    parser.addOption(stepOption);
+    parser.addOption(contractsOption);
+    parser.process(application);
+    const qreal step = std::max(1, parser.value(stepOption).toInt());
+    const int wanted = std::max(50, parser.value(contractsOption).toInt());
+    QTextStream out(stdout);
+
+    // The baseline first, before the service and the app compete with it.
+    const QString loadBefore = BenchMeasures::loadAverage();
+    const BareWindow bare = measureBareWindow();
+    if (bare.kilobytes <= 0 || bare.p95Ms < 0)
+        return fail(out, QStringLiteral("the bare window did not report its measures"));
+    const qint64 bareKb = bare.kilobytes;
+
+    DemoServiceProcess service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
+    if (!service.start(QStringLiteral("large"))) return fail(out, service.error());
+
+    // The notification service, then the root and its window, as main() makes them.
+    bool notificationsReady = false;
+    [](bool *ready) -> QCoro::Task<> {
+        try {
+            co_await NotificationService::instance()->initialize();
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "Notifications:" << QString::fromUtf8(error.what());
+        } catch (...) {
+            qWarning() << "Notifications: initialisation failed";
+        }
+        *ready = true;
+    }(&notificationsReady);
+    if (!waitUntil([&] { return notificationsReady; }, 20s))
+        return fail(out, QStringLiteral("the notification service did not start"));
+
+    std::unique_ptr<TezoCrmApp> root
+        = std::make_unique<TezoCrmApp>(std::make_unique<KeychainSecureStore>(), service.baseUrl(),
+            NotificationService::instance());
+    root->start();
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(root.get())},
+        {QStringLiteral("width"), kWidth}, {QStringLiteral("height"), kHeight}});
+    engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window) return fail(out, QStringLiteral("the window did not load"));
+    root->watch(window);
+
+    // Signed in with the demo account, as the sign-in screen does it.
+    if (!waitUntil([&] { return root->content() == TezoCrmApp::Content::Login; }, 20s))
+        return fail(out, QStringLiteral("the sign-in screen did not come (is a keyring running?)"));
+    startDetached(
+        root->session()->login(QStringLiteral("demo@tezo.local"), QStringLiteral("demo12345")),
+        "Signing in");
+    if (!waitUntil([&] { return root->home() || !root->session()->error().isEmpty(); }, 30s)
+        || !root->home()) {
+        return fail(out, QStringLiteral("sign-in failed: %1").arg(root->session()->error()));
+    }
+
+    // The contracts section, chosen as in the navigation, then further pages.
+    root->home()->select(CrmSection::Contracts);
+    ResourcePageState *page = root->home()->resourcePage();
+    if (!page) return fail(out, QStringLiteral("the contracts section has no list"));
+    if (!waitUntil([&] { return !page->loading(); }, 30s) || !page->error().isEmpty())
+        return fail(out, QStringLiteral("the first page did not load: %1").arg(page->error()));
+    const qint64 total = page->total();
+    settle(2s);
+    const qint64 firstPageKb = BenchMeasures::residentKilobytes();
+    // Each further page from the request to the rows in the model.
+    QList<double> pageMs;
+    int pages = 1;
+    while (page->model()->count() < wanted && page->hasMore()) {
+        QElapsedTimer clock;
+        clock.start();
+        page->requestMore();
+        if (!waitUntil([&] { return !page->loadingMore(); }, 30s) || !page->error().isEmpty()) {
+            return fail(
+                out, QStringLiteral("page %1 did not load: %2").arg(pages + 1).arg(page->error()));
+        }
+        pageMs.append(double(clock.nsecsElapsed()) / 1e6);
+        ++pages;
+    }
+    const int loaded = page->model()->count();
+
+    auto *list = window->findChild<QQuickItem *>(QStringLiteral("recordList"));
+    if (!list
+        || !waitUntil(
+            [&] { return list->isVisible() && list->property("count").toInt() == loaded; }, 10s))
+        return fail(out, QStringLiteral("the list did not show the contracts"));
+    settle(2s);
+    const qint64 loadedKb = BenchMeasures::residentKilobytes();
+
+    ScrollRun scroll(window, list, step, wanted - 1);
+    if (!scroll.run(30min)) return fail(out, QStringLiteral("the scroll did not end"));
+    const QList<double> frames = scroll.frameMilliseconds();
+    settle(2s);
+    const qint64 scrolledKb = BenchMeasures::residentKilobytes();
+    const int loadedAfter = page->model()->count();
+
+    const double p95 = BenchMeasures::percentile(frames, 0.95);
+    const double worst = frames.isEmpty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    const double extraMb = megabytes(std::max(loadedKb, scrolledKb) - bareKb);
+    out << QStringLiteral("Contracts list in a %1x%2 window, demo service with the large book "
+                          "(%3 contracts; started in %4 ms)")
+               .arg(kWidth)
+               .arg(kHeight)
+               .arg(total)
+               .arg(service.startMilliseconds())
+        << Qt::endl
+        << QStringLiteral("loaded %1 contracts in %2 pages; a further page took %3 ms (median), "
+                          "%4 ms (slowest)")
+               .arg(loaded)
+               .arg(pages)
+               .arg(BenchMeasures::median(pageMs), 0, 'f', 1)
+               .arg(pageMs.isEmpty() ? 0 : *std::max_element(pageMs.begin(), pageMs.end()), 0, 'f',
+                   1)
+        << Qt::endl
+        << QStringLiteral("time between frames: bare window moving its label, %1 frames: "
+                          "median %2 ms, p95 %3 ms, worst %4 ms")
+               .arg(kBareFrames)
+               .arg(bare.medianMs, 0, 'f', 2)
+               .arg(bare.p95Ms, 0, 'f', 2)
+               .arg(bare.worstMs, 0, 'f', 2)
+        << Qt::endl
+        << QStringLiteral("time between frames: contracts list scrolled %1 px per frame, %2 "
+                          "frames to the end of contract %3: median %4 ms, p95 %5 ms, worst %6 ms "
+                          "(goal p95 <= %7 ms: %8)")
+               .arg(step)
+               .arg(frames.size())
+               .arg(wanted)
+               .arg(BenchMeasures::median(frames), 0, 'f', 2)
+               .arg(p95, 0, 'f', 2)
+               .arg(worst, 0, 'f', 2)
+               .arg(kFrameGoalMs)
+               .arg(p95 <= kFrameGoalMs ? QStringLiteral("met") : QStringLiteral("MISSED"))
+        << Qt::endl
+        << QStringLiteral("resident memory: bare window %1 MB; app with the first page %2 MB, "
+                          "with %3 contracts %4 MB at the top, %5 MB after the scroll (%6 loaded "
+                          "then)")
+               .arg(megabytes(bareKb), 0, 'f', 1)
+               .arg(megabytes(firstPageKb), 0, 'f', 1)
+               .arg(loaded)
+               .arg(megabytes(loadedKb), 0, 'f', 1)
+               .arg(megabytes(scrolledKb), 0, 'f', 1)
+               .arg(loadedAfter)
+        << Qt::endl
+        << QStringLiteral("app above the bare window: %1 MB (goal <= %2 MB: %3)")
+               .arg(extraMb, 0, 'f', 1)
+               .arg(kMemoryGoalMb)
+               .arg(extraMb <= kMemoryGoalMb ? QStringLiteral("met") : QStringLiteral("MISSED"))
+        << Qt::endl
+        << QStringLiteral("machine load before the run (1-minute average): %1").arg(loadBefore)
+        << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,69 @@
+#include "benchmeasures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+
+namespace BenchMeasures {
+
+double percentile(QList<double> values, double fraction)
+{
+    if (values.isEmpty()) return 0;
+    std::sort(values.begin(), values.end());
+    const double rank = fraction * double(values.size() - 1);
+    const auto lower = static_cast<qsizetype>(std::floor(rank));
+    const auto upper = static_cast<qsizetype>(std::ceil(rank));
+    return values.at(lower) + (values.at(upper) - values.at(lower)) * (rank - double(lower));
+}
+
+qint64 residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("VmRSS:")) {
+            // "VmRSS:	  123456 kB"
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').value(0));
+}
+
+double millisecondsUntilOutput(const QString &program, const QStringList &arguments,
+    const QProcessEnvironment &environment, const QByteArray &marker)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    QByteArray output;
+    while (clock.elapsed() < 60000 && process.waitForReadyRead(60000)) {
+        output += process.readAllStandardOutput();
+        if (output.contains(marker)) {
+            const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+            if (!process.waitForFinished(10000)) {
+                process.kill();
+                process.waitForFinished();
+            }
+            return elapsed;
+        }
+    }
+    process.kill();
+    process.waitForFinished();
+    return -1;
+}
+
+} // namespace BenchMeasures

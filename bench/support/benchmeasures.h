@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Small measuring helpers the benchmarks share.
+namespace BenchMeasures {
+
+// The value at this fraction (0.95 for the 95th percentile) of the values, interpolated
+// between neighbours; 0 for none.
+[[nodiscard]] double percentile(QList<double> values, double fraction);
+[[nodiscard]] inline double median(QList<double> values)
+{
+    return percentile(std::move(values), 0.5);
+}
+
+// This process's resident memory (VmRSS in /proc/self/status) in kilobytes; -1 where there is
+// no such file.
+[[nodiscard]] qint64 residentKilobytes();
+
+// The machine's load average over the last minute, as /proc/loadavg gives it ("?" without it):
+// printed beside results so that a run on a busy machine shows as one.
+[[nodiscard]] QString loadAverage();
+
+// Milliseconds from starting the program until it printed a line holding the marker, or -1
+// when it did not within 60 seconds (it is then killed). The program is left to end by itself.
+[[nodiscard]] double millisecondsUntilOutput(const QString &program, const QStringList &arguments,
+    const QProcessEnvironment &environment, const QByteArray &marker);
+
+} // namespace BenchMeasures
