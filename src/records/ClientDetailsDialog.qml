@@ -52,6 +52,13 @@ Dialog {
                     objectName: "emailButton"
                     visible: dialog.value("email").length > 0
                     flat: true
+                    // Outlined: the second of the two contact buttons.
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 4
+                        color: "transparent"
+                        border.color: Theme.brand
+                    }
                     text: "✉  " + dialog.value("email")
                     font.capitalization: Font.MixedCase
                     Accessible.name: "Написать: " + dialog.value("email")

@@ -37,7 +37,14 @@ ColumnLayout {
                   tint: "#24DC2626" }]
     readonly property var priorities: [{ value: "0", text: "Обычная" }, { value: "1", text: "Важная" }]
 
+    objectName: "field_" + key
     spacing: 6
+
+    // Puts the keyboard in the field's text box, when it has one.
+    function focusInput() {
+        if (textBox.visible)
+            textBox.forceActiveFocus();
+    }
 
     RegularExpressionValidator {
         id: phoneValidator
@@ -248,6 +255,7 @@ ColumnLayout {
     }
 
     TextField {
+        id: textBox
         objectName: "textBox"
         visible: field.control === "text"
         Layout.fillWidth: true

@@ -13,6 +13,8 @@ Dialog {
 
     required property ResourceEditorState editor
     signal cancelled()
+    // The agent wants the existing client that the new one looks like.
+    signal openClientRequested(var client)
 
     readonly property bool contracts: editor.definition.path === "contracts"
     readonly property bool sideBySide: contracts && formArea.width >= 800
@@ -23,6 +25,17 @@ Dialog {
     width: Math.min((contracts ? 1080 : 560) + 48, (parent ? parent.width : 1128) - 32)
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
     closePolicy: Popup.NoAutoClose
+    // The fields in the order they were made, for the keyboard's first stop.
+    property var fieldItems: []
+    // The first text box takes the keyboard.
+    onOpened: {
+        for (const item of fieldItems) {
+            if (item.visible && item.control === "text") {
+                item.focusInput();
+                break;
+            }
+        }
+    }
 
     function cancel() {
         if (editor.modified && !editor.saving)
@@ -86,12 +99,14 @@ Dialog {
                         Repeater {
                             model: dialog.editor.fieldCount
                             delegate: EditorField {
+                                id: fieldItem
                                 required property int index
                                 Layout.fillWidth: true
                                 visible: !section.framed
                                          || dialog.editor.contractSection(key) === section.modelData
                                 editor: dialog.editor
                                 fieldInfo: dialog.editor.fieldAt(index)
+                                Component.onCompleted: dialog.fieldItems.push(fieldItem)
                                 onPickDateRequested: (key, label) =>
                                     datePicker.pick(key, label, dialog.editor.pickStart(key))
                             }
@@ -102,8 +117,55 @@ Dialog {
         }
     }
 
-    footer: RowLayout {
+    footer: ColumnLayout {
+        spacing: 0
+
+    // A new client like one already in the service: open that one, or save anyway.
+    Rectangle {
+        objectName: "duplicateBanner"
+        visible: dialog.editor.duplicateText.length > 0
+        Layout.fillWidth: true
+        Layout.leftMargin: 24
+        Layout.rightMargin: 24
+        implicitHeight: duplicateRow.implicitHeight + 20
+        radius: 10
+        color: "#FFF7E6"
+        border.color: "#F59E0B"
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: dialog.editor.duplicateText
+        RowLayout {
+            id: duplicateRow
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                text: dialog.editor.duplicateText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
+            Button {
+                text: "Открыть"
+                flat: true
+                Accessible.name: "Открыть найденного клиента"
+                onClicked: dialog.openClientRequested(dialog.editor.duplicate)
+            }
+            Button {
+                objectName: "saveAnyway"
+                text: "Сохранить всё равно"
+                flat: true
+                enabled: !dialog.editor.saving
+                Accessible.name: text
+                onClicked: dialog.editor.requestSaveAnyway()
+            }
+        }
+    }
+
+    RowLayout {
         spacing: 8
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
         Item { Layout.fillWidth: true }
         Button {
             objectName: "editorCancel"
@@ -124,6 +186,7 @@ Dialog {
             onClicked: dialog.editor.requestSave()
         }
         Item { implicitWidth: 16 }
+    }
     }
 
     DateTimePicker {

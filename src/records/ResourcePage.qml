@@ -70,6 +70,10 @@ Item {
             enter: null
             exit: null
             onCancelled: page.state.closeEditor()
+            onOpenClientRequested: client => {
+                page.state.closeEditor();
+                page.state.openClient(client);
+            }
             onClosed: editorItem.destroy()
             Component.onCompleted: editorItem.open()
             Connections {

@@ -4,6 +4,7 @@
 #include "detached.h"
 #include "failuremessage.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <chrono>
@@ -345,7 +346,59 @@ QCoro::Task<> ResourceEditorState::loadSelectedClient()
     changed();
 }
 
-QCoro::Task<bool> ResourceEditorState::save()
+QString ResourceEditorState::duplicateText() const
+{
+    if (m_duplicate.isEmpty()) return {};
+    return QStringLiteral("Похоже, такой клиент уже есть: ")
+        + joinRecordValues(m_duplicate,
+            {QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("email")});
+}
+
+bool ResourceEditorState::sameClient(const QVariantMap &a, const QVariantMap &b)
+{
+    const auto digits = [](const QVariantMap &client) {
+        QString out;
+        for (const QChar c : Json::displayText(client.value(QStringLiteral("phone")))) {
+            if (c.isDigit()) out.append(c);
+        }
+        return out;
+    };
+    const auto email = [](const QVariantMap &client) {
+        return Json::displayText(client.value(QStringLiteral("email"))).toCaseFolded();
+    };
+    return (!digits(a).isEmpty() && digits(a) == digits(b))
+        || (!email(a).isEmpty() && email(a) == email(b));
+}
+
+QCoro::Task<QVariantMap> ResourceEditorState::findDuplicate()
+{
+    QPointer self(this);
+    const QVariantMap typed{{QStringLiteral("phone"), m_texts.value(QStringLiteral("phone"))},
+        {QStringLiteral("email"), m_texts.value(QStringLiteral("email"))}};
+    for (const QString &key : {QStringLiteral("phone"), QStringLiteral("email")}) {
+        const QString text = Json::displayText(typed.value(key));
+        if (text.size() < 2 || !m_api) continue;
+        PageQuery query;
+        query.query = text;
+        query.limit = 20;
+        TezoPage page;
+        try {
+            page = co_await m_api->resourcePage(QStringLiteral("clients"), 1, std::move(query));
+        } catch (const OperationCancelled &) {
+            throw;
+        } catch (const ApiException &) {
+            continue; // the check is a courtesy; the save goes on without it
+        }
+        if (!self) co_return {};
+        for (const auto &item : std::as_const(page.items)) {
+            const QVariantMap client = item.toObject().toVariantMap();
+            if (sameClient(typed, client)) co_return client;
+        }
+    }
+    co_return {};
+}
+
+QCoro::Task<bool> ResourceEditorState::save(bool anyway)
 {
     if (m_saving) co_return false;
     m_errors.clear();
@@ -357,10 +410,28 @@ QCoro::Task<bool> ResourceEditorState::save()
         changed();
         co_return false;
     }
+    m_duplicate.clear();
     changed();
     QPointer self(this);
     m_saving = true;
     Q_EMIT savingChanged();
+
+    if (!anyway && m_id == 0 && m_definition.path() == QLatin1String("clients")) {
+        QVariantMap existing;
+        try {
+            existing = co_await findDuplicate();
+        } catch (const OperationCancelled &) {
+            co_return false;
+        }
+        if (!self) co_return false;
+        if (!existing.isEmpty()) {
+            m_duplicate = existing;
+            m_saving = false;
+            Q_EMIT savingChanged();
+            changed();
+            co_return false;
+        }
+    }
 
     JsonFields fields = body();
     QString resource = m_definition.path();
@@ -388,6 +459,11 @@ QCoro::Task<bool> ResourceEditorState::save()
 void ResourceEditorState::requestSave()
 {
     startDetached(save(), "Saving a record");
+}
+
+void ResourceEditorState::requestSaveAnyway()
+{
+    startDetached(save(true), "Saving a record");
 }
 
 void ResourceEditorState::edited()

@@ -40,6 +40,10 @@ class ResourceEditorState : public QObject
     Q_PROPERTY(bool modified READ modified NOTIFY valuesChanged)
     // The client picker while it is open; null otherwise.
     Q_PROPERTY(ClientPickerState *picker READ picker NOTIFY pickerChanged)
+    // A client already in the service with the new client's phone or e-mail, found when Save
+    // was pressed; empty when there is none. "Похоже, такой клиент уже есть: …" says who.
+    Q_PROPERTY(QVariantMap duplicate READ duplicate NOTIFY valuesChanged)
+    Q_PROPERTY(QString duplicateText READ duplicateText NOTIFY valuesChanged)
 
 public:
     ResourceEditorState(TezoApi *api, ResourceDefinition definition, QVariantMap record = {},
@@ -61,6 +65,11 @@ public:
     // The field at the index in editor order as {key, label, kind, required}.
     Q_INVOKABLE QVariantMap fieldAt(int index) const;
     [[nodiscard]] ClientPickerState *picker() const { return m_picker; }
+    [[nodiscard]] const QVariantMap &duplicate() const { return m_duplicate; }
+    [[nodiscard]] QString duplicateText() const;
+
+    // Whether two clients share a phone (its digits) or an e-mail (in any case).
+    [[nodiscard]] static bool sameClient(const QVariantMap &a, const QVariantMap &b);
 
     // Opens the client picker (its first search starts at once) and closes it; a client chosen
     // in it is passed to chooseClient() by the view.
@@ -110,8 +119,13 @@ public:
     QCoro::Task<> loadSelectedClient();
     // Validates and sends the record; true when the service took it. A second call while one
     // is running does nothing.
-    QCoro::Task<bool> save();
+    // A new client is first looked for among the service's clients by phone and e-mail; a match
+    // stops the save and shows as duplicate(), unless anyway is set. A failed look-up does not
+    // stop it.
+    QCoro::Task<bool> save(bool anyway = false);
     Q_INVOKABLE void requestSave();
+    // Saves a new client although one like it exists.
+    Q_INVOKABLE void requestSaveAnyway();
 
 Q_SIGNALS:
     void valuesChanged();
@@ -127,6 +141,7 @@ private:
     void changed();
     void edited();
     void calculateContractIncome();
+    QCoro::Task<QVariantMap> findDuplicate();
     [[nodiscard]] bool isPlanner() const;
     [[nodiscard]] bool isContract() const;
 
@@ -145,5 +160,6 @@ private:
     int m_contractMonths = 12;
     int m_revision = 0;
     bool m_modified = false;
+    QVariantMap m_duplicate;
     QPointer<ClientPickerState> m_picker;
 };

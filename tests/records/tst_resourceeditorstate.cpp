@@ -229,12 +229,16 @@ private Q_SLOTS:
         state.setText(QStringLiteral("name"), QStringLiteral("Анна"));
         state.setText(QStringLiteral("phone"), QStringLiteral("+7 912 000-11-22"));
         QSignalSpy saved(&state, &ResourceEditorState::saved);
+        const auto posts = [this] {
+            return std::count_if(m_service->requests().cbegin(), m_service->requests().cend(),
+                [](const auto &request) { return request.method == QStringLiteral("POST"); });
+        };
         state.requestSave();
         QVERIFY(state.saving());
         state.requestSave();
-        QTRY_COMPARE(m_service->requests().size(), 1);
+        QTRY_COMPARE(posts(), 1);
         QTest::qWait(50);
-        QCOMPARE(m_service->requests().size(), 1);
+        QCOMPARE(posts(), 1);
         QVERIFY(m_service->answerHeld(200, R"({"data":{"id":1}})"));
         QTRY_COMPARE(saved.size(), 1);
         QVERIFY(!state.saving());
@@ -324,6 +328,50 @@ private Q_SLOTS:
         QVERIFY(preset.selectedClientName().isEmpty());
         QVERIFY(runTask(preset.loadSelectedClient()).finished);
         QCOMPARE(preset.selectedClientName(), QStringLiteral("Анна Петрова"));
+    }
+
+    // A new client whose phone matches one in the service is not sent until the agent says so.
+    void duplicateClient()
+    {
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/clients"), 200,
+            R"({"data":{"items":[{"id":9,"name":"Анна","phone":"+7 (912) 000 11 22"}],"total":1}})");
+        m_service->onJson(
+            QStringLiteral("POST"), QStringLiteral("/v1/clients"), 200, R"({"data":{"id":10}})");
+        ResourceEditorState state(m_api, clientsDefinition());
+        state.setText(QStringLiteral("name"), QStringLiteral("Анна П."));
+        state.setText(QStringLiteral("phone"), QStringLiteral("+7 912 000-11-22"));
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(false));
+        QCOMPARE(state.duplicateText(),
+            QStringLiteral("Похоже, такой клиент уже есть: Анна · +7 (912) 000 11 22"));
+        QCOMPARE(m_service->requests().last().method, QStringLiteral("GET"));
+        QVERIFY(!state.saving());
+
+        QCOMPARE(runTask(state.save(true)).value, std::optional<bool>(true));
+        QCOMPARE(m_service->requests().last().method, QStringLiteral("POST"));
+        QVERIFY(state.duplicate().isEmpty());
+    }
+
+    void sameClient_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("phone digits") << QByteArray(R"({"phone":"+7 (912) 000-11-22"})")
+                                      << QByteArray(R"({"phone":"+79120001122"})") << true;
+        QTest::newRow("e-mail in another case")
+            << QByteArray(R"({"email":"Anna@Mail.ru"})")
+            << QByteArray(R"({"email":"anna@mail.ru"})") << true;
+        QTest::newRow("different") << QByteArray(R"({"phone":"+7 900","email":"a@b.ru"})")
+                                   << QByteArray(R"({"phone":"+7 901","email":"c@b.ru"})") << false;
+        QTest::newRow("both empty") << QByteArray("{}") << QByteArray("{}") << false;
+    }
+
+    void sameClient()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, same);
+        QCOMPARE(ResourceEditorState::sameClient(json(a.constData()), json(b.constData())), same);
     }
 
 private:

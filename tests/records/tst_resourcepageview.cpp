@@ -269,6 +269,37 @@ private Q_SLOTS:
             m_state->editor()->text(QStringLiteral("email")), QStringLiteral("anna@example.ru"));
     }
 
+    // The phone box takes digits, "+", spaces, brackets and hyphens, 24 characters at most.
+    void phoneFieldFiltersTyping()
+    {
+        m_service->onJson(
+            Get, QStringLiteral("/v1/clients"), 200, R"({"data":{"items":[],"total":0}})");
+        QQuickItem *view = show(clientsDefinition(), 1000);
+        QTRY_VERIFY(child(view, "emptyText")->isVisible());
+        m_state->edit();
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = view->findChild<QObject *>(QStringLiteral("resourceEditor"))));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = findItem(qvariant_cast<QQuickItem *>(dialog->property("contentItem")),
+                         "field_phone")));
+        auto *box = findItem(field, "textBox");
+        QVERIFY(box);
+        auto *window = qobject_cast<QQuickWindow *>(m_view.get());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        box->forceActiveFocus();
+        QTRY_VERIFY(box->hasActiveFocus());
+        const auto type = [window](const char *text) {
+            for (const char *c = text; *c; ++c)
+                QTest::keyClick(window, *c);
+        };
+        type("+7 (9a1b2) 3-4");
+        QCOMPARE(box->property("text").toString(), QStringLiteral("+7 (912) 3-4"));
+        QCOMPARE(m_state->editor()->text(QStringLiteral("phone")), QStringLiteral("+7 (912) 3-4"));
+        type("5678901234567");
+        QCOMPARE(box->property("text").toString().size(), 24);
+    }
+
     // While an export fetches, a modal progress with its cancel shows; cancelling closes it.
     void exportProgressAndCancel()
     {
