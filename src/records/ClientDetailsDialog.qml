@@ -15,7 +15,7 @@ Dialog {
     signal editRequested()
 
     function value(key: string): string {
-        return details.text(client[key]);
+        return CrmFormat.text(client[key]);
     }
 
     title: details.title
@@ -186,7 +186,7 @@ Dialog {
                         required property int index
                         readonly property var contract: dialog.details.contracts[index]
                         function line(key: string): string {
-                            return dialog.details.text(contract[key]);
+                            return CrmFormat.text(contract[key]);
                         }
                         Layout.fillWidth: true
                         spacing: 12
@@ -223,7 +223,7 @@ Dialog {
                             }
                             Label {
                                 readonly property string sum:
-                                    dialog.details.money(contractRow.contract["amount"])
+                                    CrmFormat.money(contractRow.contract["amount"])
                                 visible: sum.length > 0
                                 text: "Сумма: " + sum
                             }

@@ -25,16 +25,6 @@ QString ClientDetailsState::join(const QVariantMap &record, const QStringList &k
     return joinRecordValuesWithDates(record, keys);
 }
 
-QString ClientDetailsState::text(const QVariant &value)
-{
-    return Json::displayText(value);
-}
-
-QString ClientDetailsState::money(const QVariant &value)
-{
-    return formatCrmMoney(value);
-}
-
 void ClientDetailsState::start()
 {
     startDetached(load(), "Loading a client's vehicles and contracts");

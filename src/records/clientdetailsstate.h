@@ -36,9 +36,6 @@ public:
 
     // The record's values under the keys as display texts, dates formatted, joined with " · ".
     Q_INVOKABLE static QString join(const QVariantMap &record, const QStringList &keys);
-    // A value as shown; money as "1 234,5 ₽".
-    Q_INVOKABLE static QString text(const QVariant &value);
-    Q_INVOKABLE static QString money(const QVariant &value);
 
     // Fetches the client's vehicles and contracts together.
     QCoro::Task<> load();

@@ -1,5 +1,6 @@
 #include "clientpickerstate.h"
 
+#include "crmformatters.h"
 #include "detached.h"
 #include "failuremessage.h"
 #include "json.h"
@@ -23,12 +24,8 @@ QString ClientPickerState::title(const QVariantMap &client)
 
 QString ClientPickerState::subtitle(const QVariantMap &client)
 {
-    QStringList parts;
-    for (const char *key : {"name1", "phone", "email"}) {
-        const QString text = Json::displayText(client.value(QString::fromLatin1(key)));
-        if (!text.isEmpty()) parts.append(text);
-    }
-    return parts.join(QStringLiteral(" · "));
+    return joinRecordValues(
+        client, {QStringLiteral("name1"), QStringLiteral("phone"), QStringLiteral("email")});
 }
 
 void ClientPickerState::textEdited(const QString &text)
