@@ -6,7 +6,8 @@ import TezoCrm.Ui
 import TezoCrm.Records
 
 // Finds the client of a vehicle or a contract: the first 20 clients matching the text, searched
-// as the agent pauses typing; a tapped row is the choice.
+// as the agent pauses typing; a tapped row is the choice. "Добавить клиента" opens the editor of
+// a new client over it.
 Dialog {
     id: dialog
 
@@ -26,7 +27,49 @@ Dialog {
     contentHeight: Math.max(360, Math.min(620, parent ? parent.height : 620)) * 0.68
     onOpened: {
         searchField.clear();
-        searchField.forceActiveFocus();
+        // A new client's editor opened quickly keeps the keyboard.
+        if (!dialog.clientEditor) searchField.forceActiveFocus();
+    }
+
+    // The new client's editor lives while the picker has one. It is made from its file: the
+    // editor holds this picker, so the two types cannot name each other.
+    property var clientEditor: null
+    function closeClientEditor() {
+        if (dialog.clientEditor) dialog.clientEditor.close();
+        dialog.clientEditor = null;
+    }
+    onPickerChanged: closeClientEditor()
+    Connections {
+        target: dialog.picker
+        function onEditorChanged() {
+            dialog.closeClientEditor();
+            if (dialog.picker.editor === null) return;
+            const component = Qt.createComponent("ResourceEditor.qml");
+            const editorItem = component.createObject(dialog.parent, {
+                objectName: "pickerClientEditor",
+                editor: dialog.picker.editor,
+                enter: null,
+                exit: null,
+                // The existing client the new one looks like is the one to take.
+                openClientText: "Выбрать"
+            });
+            if (editorItem === null) {
+                console.warn("The client editor could not be made:", component.errorString());
+                dialog.picker.closeEditor();
+                return;
+            }
+            editorItem.cancelled.connect(() => { if (dialog.picker) dialog.picker.closeEditor(); });
+            editorItem.openClientRequested.connect(client => {
+                if (dialog.picker) dialog.picker.closeEditor();
+                dialog.chosen(client);
+            });
+            editorItem.closed.connect(() => editorItem.destroy());
+            dialog.clientEditor = editorItem;
+            editorItem.open();
+        }
+        function onSearchCleared() {
+            searchField.clear();
+        }
     }
 
     ColumnLayout {
@@ -100,6 +143,7 @@ Dialog {
                 ScrollBar.vertical: ScrollBar { }
                 delegate: ItemDelegate {
                     id: row
+                    objectName: "pickerRow"
                     required property var modelData
                     width: ListView.view.width
                     Accessible.name: dialog.picker ? dialog.picker.title(modelData) : ""
@@ -141,6 +185,19 @@ Dialog {
 
     footer: RowLayout {
         spacing: 8
+        Item { implicitWidth: 16 }
+        Button {
+            objectName: "pickerAddClient"
+            highlighted: true
+            enabled: dialog.picker !== null
+            Accessible.name: "Добавить клиента"
+            onClicked: dialog.picker.addClient()
+            contentItem: RowLayout {
+                spacing: 8
+                Icon { name: "person_add"; color: "white"; size: 20 }
+                Label { text: "Добавить клиента"; color: "white"; font.bold: true }
+            }
+        }
         Item { Layout.fillWidth: true }
         Button {
             text: "Отмена"

@@ -27,6 +27,9 @@ Dialog {
         grid.year = start.getFullYear();
         startHour = start.getHours();
         startMinute = start.getMinutes();
+        // Set now as well as when opened: Enter may come before the dialog has finished opening.
+        hours.currentIndex = startHour;
+        minutes.currentIndex = startMinute;
         open();
         grid.forceActiveFocus();
     }

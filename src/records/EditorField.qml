@@ -69,6 +69,7 @@ ColumnLayout {
                 delegate: Button {
                     required property int index
                     readonly property var modelData: field.terms[index]
+                    objectName: "term_" + modelData.months
                     Layout.fillWidth: true
                     text: modelData.text
                     checkable: true

@@ -15,6 +15,8 @@ Dialog {
     signal cancelled()
     // The agent wants the existing client that the new one looks like.
     signal openClientRequested(var client)
+    // The duplicate banner's button: open the existing client, or take it where one is chosen.
+    property string openClientText: "Открыть"
 
     readonly property bool contracts: editor.definition.path === "contracts"
     readonly property bool sideBySide: contracts && formArea.width >= 800
@@ -27,10 +29,12 @@ Dialog {
     closePolicy: Popup.NoAutoClose
     // The fields in the order they were made, for the keyboard's first stop.
     property var fieldItems: []
-    // The first text box takes the keyboard.
+    // The first text box takes the keyboard; a list that is still loading shows as a text box
+    // for a moment, and is passed over.
     onOpened: {
         for (const item of fieldItems) {
-            if (item.visible && item.control === "text") {
+            if (item.visible && item.control === "text"
+                    && item.fieldInfo.kind !== FieldKind.Select) {
                 item.focusInput();
                 break;
             }
@@ -46,7 +50,7 @@ Dialog {
 
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter", "Ctrl+S"]
-        enabled: dialog.visible
+        enabled: dialog.visible && !datePicker.visible && !pickerDialog.visible
         onActivated: dialog.editor.requestSave()
     }
     Shortcut {
@@ -145,9 +149,9 @@ Dialog {
                 wrapMode: Text.Wrap
             }
             Button {
-                text: "Открыть"
+                text: dialog.openClientText
                 flat: true
-                Accessible.name: "Открыть найденного клиента"
+                Accessible.name: dialog.openClientText + " найденного клиента"
                 onClicked: dialog.openClientRequested(dialog.editor.duplicate)
             }
             Button {

@@ -4,10 +4,14 @@
 #include "detached.h"
 #include "failuremessage.h"
 #include "json.h"
+#include "releaseshownstate.h"
+#include "resourceeditorstate.h"
+#include "resourceschema.h"
 
-ClientPickerState::ClientPickerState(TezoApi *api, QObject *parent)
+ClientPickerState::ClientPickerState(TezoApi *api, Clock clock, QObject *parent)
     : QObject(parent)
     , m_api(api)
+    , m_clock(std::move(clock))
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(350);
@@ -75,6 +79,30 @@ QCoro::Task<> ClientPickerState::search(QString text)
         Q_EMIT resultsChanged();
     }
     setSearching(false);
+}
+
+ResourceEditorState *ClientPickerState::editor() const
+{
+    return m_editor;
+}
+
+void ClientPickerState::addClient()
+{
+    closeEditor();
+    m_editor = new ResourceEditorState(m_api, clientsDefinition(), {}, m_clock, this);
+    connect(m_editor, &ResourceEditorState::saved, this, [this] {
+        closeEditor();
+        Q_EMIT searchCleared();
+        searchNow(QString());
+    });
+    connect(m_editor, &ResourceEditorState::message, this, &ClientPickerState::message);
+    Q_EMIT editorChanged();
+    m_editor->start();
+}
+
+void ClientPickerState::closeEditor()
+{
+    releaseShownState(m_editor, this, &ClientPickerState::editorChanged);
 }
 
 void ClientPickerState::setSearching(bool searching)

@@ -3,6 +3,7 @@
 #include "crmformatters.h"
 #include "detached.h"
 #include "failuremessage.h"
+#include "releaseshownstate.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -475,18 +476,15 @@ void ResourceEditorState::edited()
 void ResourceEditorState::openPicker()
 {
     if (m_picker) return;
-    m_picker = new ClientPickerState(m_api, this);
+    m_picker = new ClientPickerState(m_api, m_clock, this);
+    connect(m_picker, &ClientPickerState::message, this, &ResourceEditorState::message);
     Q_EMIT pickerChanged();
     m_picker->searchNow(QString());
 }
 
 void ResourceEditorState::closePicker()
 {
-    if (!m_picker) return;
-    ClientPickerState *picker = m_picker;
-    m_picker = nullptr;
-    Q_EMIT pickerChanged();
-    picker->deleteLater(); // after the view has let go of it
+    releaseShownState(m_picker, this, &ResourceEditorState::pickerChanged);
 }
 
 void ResourceEditorState::changed()

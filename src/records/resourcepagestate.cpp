@@ -6,6 +6,7 @@
 #include "json.h"
 #include "notificationservice.h"
 #include "recordcsv.h"
+#include "releaseshownstate.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -543,11 +544,7 @@ void ResourcePageState::openEditor(const QVariantMap &record, const QString &sav
 
 void ResourcePageState::closeEditor()
 {
-    if (!m_editor) return;
-    ResourceEditorState *editor = m_editor;
-    m_editor = nullptr;
-    Q_EMIT editorChanged();
-    editor->deleteLater(); // after the dialog has let go of it
+    releaseShownState(m_editor, this, &ResourcePageState::editorChanged);
 }
 
 void ResourcePageState::openClient(const QVariantMap &record)
@@ -569,9 +566,5 @@ void ResourcePageState::editClient()
 
 void ResourcePageState::closeDetails()
 {
-    if (!m_details) return;
-    ClientDetailsState *details = m_details;
-    m_details = nullptr;
-    Q_EMIT detailsChanged();
-    details->deleteLater(); // after the dialog has let go of it
+    releaseShownState(m_details, this, &ResourcePageState::detailsChanged);
 }

@@ -1,8 +1,14 @@
+#include "demoserviceprocess.h"
 #include "fakedeviceauth.h"
 #include "fakeservice.h"
+#include "homescreenstate.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
+#include "quickitems.h"
 #include "recordingnotifier.h"
+#include "resourceeditorstate.h"
+#include "resourcepagestate.h"
+#include "taskrunner.h"
 #include "tezocrmapp.h"
 
 #include <QQmlApplicationEngine>
@@ -19,6 +25,111 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+
+namespace {
+
+// Types the text into whatever has the keyboard, one key at a time.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar unit : text) {
+        QTest::sendKeyEvent(
+            QTest::Click, window, Qt::Key(unit.toUpper().unicode()), QString(unit), {});
+    }
+}
+
+// Clicks the middle of the item; false when there is no item to click.
+[[nodiscard]] bool click(QQuickItem *item)
+{
+    if (!item) return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+// The first visible item of that name under root.
+QQuickItem *findVisibleItem(QQuickItem *root, const char *name)
+{
+    if (!root || !root->isVisible()) return nullptr;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *item : children) {
+        if (item->objectName() == QLatin1String(name) && item->isVisible()) return item;
+        if (QQuickItem *found = findVisibleItem(item, name)) return found;
+    }
+    return nullptr;
+}
+
+// The visible item of that name under root, waiting for it up to ten seconds.
+QQuickItem *awaitItem(QQuickItem *root, const char *name)
+{
+    QQuickItem *found = nullptr;
+    const bool shown
+        = QTest::qWaitFor([&] { return (found = findVisibleItem(root, name)); }, 10000);
+    return shown ? found : nullptr;
+}
+
+// Waits up to ten seconds until no item of that name is visible under root: a dialog that
+// closes fades out first, and takes the clicks until it has.
+bool awaitGone(QQuickItem *root, const char *name)
+{
+    return QTest::qWaitFor([&] { return !findVisibleItem(root, name); }, 10000);
+}
+
+// What a dialog shows: its frame, content and footer.
+QQuickItem *dialogItem(QObject *dialog)
+{
+    auto *content = dialog ? dialog->property("contentItem").value<QQuickItem *>() : nullptr;
+    return content ? content->parentItem() : nullptr;
+}
+
+// The object of that name that an item of the scene holds (a dialog is held by the item it was
+// made in, outside the tree of items).
+QObject *findHeld(QQuickItem *root, const char *name)
+{
+    if (QObject *held = root->findChild<QObject *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+        return held;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *item : children) {
+        if (QObject *found = findHeld(item, name)) return found;
+    }
+    return nullptr;
+}
+
+// The open dialog of that name, waiting for it up to ten seconds.
+QObject *awaitDialog(QQuickWindow *window, const char *name)
+{
+    QObject *found = nullptr;
+    const bool open = QTest::qWaitFor(
+        [&] {
+            found = findHeld(window->contentItem(), name);
+            return found && found->property("opened").toBool();
+        },
+        10000);
+    return open ? found : nullptr;
+}
+
+// The editor's values and messages, for a failure's report.
+QByteArray editorReport(const ResourceEditorState *editor)
+{
+    if (!editor) return {};
+    QStringList lines;
+    for (int i = 0; i < editor->fieldCount(); ++i) {
+        const QString key = editor->fieldAt(i).value(QStringLiteral("key")).toString();
+        lines.append(
+            key + QLatin1Char('=') + editor->text(key) + QLatin1Char(' ') + editor->error(key));
+    }
+    return lines.join(QStringLiteral("; ")).toUtf8();
+}
+
+QVariantMap onlyRecord(TezoApi *api, const QString &path, const QString &query)
+{
+    PageQuery request;
+    request.query = query;
+    const auto page = runTask(api->resourcePage(path, 1, std::move(request)));
+    if (!page.value || page.value->items.size() != 1) return {};
+    return page.value->items.first().toObject().toVariantMap();
+}
+
+} // namespace
 
 // The real window: which page each state of the root shows.
 class TestMainView : public QObject
@@ -64,6 +175,163 @@ private Q_SLOTS:
         QTRY_COMPARE(root.content(), TezoCrmApp::Content::Home);
         QTRY_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("homeScreen")));
         QVERIFY(!lock->property("item").value<QQuickItem *>());
+    }
+
+    // An agent's work in the window against the demo service: a client made from the vehicle
+    // editor's picker, the vehicle bound to that client, and a six-month contract whose dates
+    // come from the date picker's keys and whose income is computed; then every record is read
+    // back from the service.
+    void agentAddsClientVehicleAndContract()
+    {
+        DemoServiceProcess demo(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
+        QVERIFY2(demo.start(QStringLiteral("standard")), qPrintable(demo.error()));
+        NotificationService notifications(std::make_unique<RecordingNotifier>(),
+            std::make_unique<MemorySecureStore>(), systemClock(), QByteArray("Europe/Moscow"));
+        TezoCrmApp root(std::make_unique<MemorySecureStore>(), demo.baseUrl(), &notifications,
+            std::make_unique<FakeDeviceAuth>());
+        root.start();
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
+        engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        window->resize(1400, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem *scene = window->contentItem();
+
+        // Sign in as the demo agent, by the keyboard.
+        QVERIFY(awaitItem(scene, "emailField"));
+        typeText(window, QStringLiteral("demo@tezo.local"));
+        QTest::keyClick(window, Qt::Key_Return);
+        typeText(window, QStringLiteral("demo12345"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QQuickItem *homeItem = awaitItem(scene, "homeScreen");
+        QVERIFY(homeItem);
+        auto *home = homeItem->property("home").value<HomeScreenState *>();
+        QVERIFY(home);
+
+        // A vehicle, and its client made from the picker.
+        home->openResource(CrmSection::Vehicles);
+        QTRY_VERIFY(home->resourcePage()
+            && home->resourcePage()->definition().path() == QStringLiteral("vehicles"));
+        ResourcePageState *vehicles = home->resourcePage();
+        QTRY_VERIFY(!vehicles->loading());
+        QVERIFY(click(awaitItem(scene, "addButton")));
+        QObject *vehicleDialog = awaitDialog(window, "resourceEditor");
+        QVERIFY(vehicleDialog);
+        QPointer<ResourceEditorState> vehicle = vehicles->editor();
+        QVERIFY(vehicle);
+        QVERIFY(click(findVisibleItem(
+            findVisibleItem(dialogItem(vehicleDialog), "field_client_id"), "clientBox")));
+        QTRY_VERIFY(vehicle->picker() && !vehicle->picker()->searching());
+        QVERIFY(click(awaitItem(scene, "pickerAddClient")));
+        QObject *clientDialog = awaitDialog(window, "pickerClientEditor");
+        QVERIFY(clientDialog);
+        QPointer<ResourceEditorState> client = vehicle->picker()->editor();
+        QVERIFY(client && client->creating());
+        const QString name = QStringLiteral("Ершова Таисия Проверочная");
+        typeText(window, name); // the first text box has the keyboard
+        QVERIFY(click(
+            findVisibleItem(findVisibleItem(dialogItem(clientDialog), "field_phone"), "textBox")));
+        typeText(window, QStringLiteral("+7 912 555-01-02"));
+        QVERIFY(click(findVisibleItem(dialogItem(clientDialog), "editorSave")));
+        QTRY_VERIFY2_WITH_TIMEOUT(!vehicle->picker()->editor(), editorReport(client), 10000);
+        QQuickItem *search = awaitItem(scene, "pickerSearch");
+        QVERIFY(search);
+        QCOMPARE(search->property("text").toString(), QString());
+        QVERIFY(click(search));
+        typeText(window, QStringLiteral("Ершова Таисия"));
+        QTRY_VERIFY_WITH_TIMEOUT(vehicle->picker()->results().size() == 1
+                && ClientPickerState::title(vehicle->picker()->results().first().toMap()) == name,
+            10000);
+        QVERIFY(click(awaitItem(scene, "pickerRow")));
+        QTRY_COMPARE(vehicle->selectedClientName(), name);
+        QTRY_VERIFY(!vehicle->picker());
+        QVERIFY(awaitGone(scene, "pickerSearch"));
+        QVERIFY(click(
+            findVisibleItem(findVisibleItem(dialogItem(vehicleDialog), "field_mark"), "textBox")));
+        typeText(window, QStringLiteral("Лада"));
+        QVERIFY(click(
+            findVisibleItem(findVisibleItem(dialogItem(vehicleDialog), "field_model"), "textBox")));
+        typeText(window, QStringLiteral("Веста Проверочная"));
+        QVERIFY(click(findVisibleItem(dialogItem(vehicleDialog), "editorSave")));
+        QTRY_VERIFY2_WITH_TIMEOUT(!vehicles->editor(), editorReport(vehicle), 10000);
+
+        // A contract for six months from the day after a month ahead, with its income computed.
+        QTest::keyClick(window, Qt::Key_3, Qt::AltModifier);
+        QTRY_VERIFY(home->resourcePage()
+            && home->resourcePage()->definition().path() == QStringLiteral("contracts"));
+        ResourcePageState *contracts = home->resourcePage();
+        QTRY_VERIFY(!contracts->loading());
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QObject *contractDialog = awaitDialog(window, "resourceEditor");
+        QVERIFY(contractDialog);
+        QPointer<ResourceEditorState> contract = contracts->editor();
+        QVERIFY(contract);
+        QQuickItem *form = dialogItem(contractDialog);
+        QTRY_VERIFY(!contract->loadingDictionaries());
+        QVERIFY(click(findVisibleItem(findVisibleItem(form, "field_client_id"), "clientBox")));
+        QVERIFY(click(awaitItem(scene, "pickerSearch")));
+        typeText(window, QStringLiteral("Ершова Таисия"));
+        QTRY_VERIFY_WITH_TIMEOUT(contract->picker()->results().size() == 1, 10000);
+        QVERIFY(click(awaitItem(scene, "pickerRow")));
+        QTRY_COMPARE(contract->selectedClientName(), name);
+        QVERIFY(awaitGone(scene, "pickerSearch"));
+        for (const char *select : {"field_contract", "field_insurance"}) {
+            findVisibleItem(findVisibleItem(form, select), "selectBox")->forceActiveFocus();
+            QTest::keyClick(window, Qt::Key_Down);
+        }
+        QVERIFY(!contract->text(QStringLiteral("contract")).isEmpty());
+        QVERIFY(!contract->text(QStringLiteral("insurance")).isEmpty());
+
+        const QDateTime start = contract->pickStart(QStringLiteral("begin"));
+        QVERIFY(click(findVisibleItem(findVisibleItem(form, "field_begin"), "dateBox")));
+        QVERIFY(awaitItem(scene, "monthGrid"));
+        QTest::keyClick(window, Qt::Key_PageDown);
+        QTest::keyClick(window, Qt::Key_Right);
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(awaitGone(scene, "monthGrid"));
+        const QDate begin = start.date().addMonths(1).addDays(1);
+        const QString time = start.time().toString(QStringLiteral("HH:mm:00"));
+        QTRY_COMPARE(contract->text(QStringLiteral("begin")),
+            begin.toString(QStringLiteral("yyyy-MM-dd ")) + time);
+        QVERIFY(click(awaitItem(form, "term_6")));
+        const QString end
+            = begin.addMonths(6).addDays(-1).toString(QStringLiteral("yyyy-MM-dd ")) + time;
+        QCOMPARE(contract->text(QStringLiteral("end")), end);
+        QVERIFY(click(findVisibleItem(findVisibleItem(form, "field_date"), "dateBox")));
+        QVERIFY(awaitItem(scene, "monthGrid"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(awaitGone(scene, "monthGrid"));
+        QVERIFY(click(findVisibleItem(findVisibleItem(form, "field_amount"), "textBox")));
+        typeText(window, QStringLiteral("12500"));
+        QVERIFY(click(findVisibleItem(findVisibleItem(form, "field_percent"), "textBox")));
+        typeText(window, QStringLiteral("15"));
+        QCOMPARE(contract->text(QStringLiteral("amount_percent")), QStringLiteral("1875"));
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY2_WITH_TIMEOUT(!contracts->editor(), editorReport(contract), 10000);
+
+        // What the service holds now.
+        TezoApi *api = root.api();
+        const QVariantMap savedClient = onlyRecord(api, QStringLiteral("clients"), name);
+        QCOMPARE(savedClient.value(QStringLiteral("phone")).toString(),
+            QStringLiteral("+7 912 555-01-02"));
+        const qint64 clientId = savedClient.value(QStringLiteral("id")).toLongLong();
+        QVERIFY(clientId > 0);
+        const QVariantMap savedVehicle
+            = onlyRecord(api, QStringLiteral("vehicles"), QStringLiteral("Веста Проверочная"));
+        QCOMPARE(savedVehicle.value(QStringLiteral("client_id")).toLongLong(), clientId);
+        QCOMPARE(savedVehicle.value(QStringLiteral("mark")).toString(), QStringLiteral("Лада"));
+        const QVariantMap savedContract = onlyRecord(api, QStringLiteral("contracts"), name);
+        QCOMPARE(savedContract.value(QStringLiteral("client_id")).toLongLong(), clientId);
+        QCOMPARE(savedContract.value(QStringLiteral("begin")).toString(),
+            begin.toString(QStringLiteral("yyyy-MM-dd ")) + time);
+        QCOMPARE(savedContract.value(QStringLiteral("end")).toString(), end);
+        QCOMPARE(savedContract.value(QStringLiteral("amount")).toDouble(), 12500.0);
+        QCOMPARE(savedContract.value(QStringLiteral("percent")).toDouble(), 15.0);
+        QCOMPARE(savedContract.value(QStringLiteral("amount_percent")).toDouble(), 1875.0);
     }
 };
 

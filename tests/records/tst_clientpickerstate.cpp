@@ -1,9 +1,11 @@
 #include "clientpickerstate.h"
 #include "fakeservice.h"
+#include "resourceeditorstate.h"
 #include "signedinclient.h"
 #include "taskrunner.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -113,6 +115,49 @@ private Q_SLOTS:
         QVERIFY(runTask(std::move(older)).finished);
         QCOMPARE(titles(state), QStringList{QStringLiteral("Борис")});
         QVERIFY(!state.searching());
+    }
+
+    // A client saved through "Добавить клиента" empties the search and lists the first clients
+    // again; an editor closed without a save leaves the picker as it was.
+    void addingAClient()
+    {
+        m_service->onJson(Get, Clients, 200, page({QStringLiteral("Анна")}));
+        ClientPickerState state(m_client->api.get());
+        QSignalSpy cleared(&state, &ClientPickerState::searchCleared);
+        QVERIFY(runTask(state.search(QStringLiteral("Ан"))).finished);
+
+        state.addClient();
+        QVERIFY(state.editor() != nullptr);
+        QVERIFY(state.editor()->creating());
+        QCOMPARE(state.editor()->definition().path(), QStringLiteral("clients"));
+        state.closeEditor();
+        QVERIFY(state.editor() == nullptr);
+        QCoreApplication::processEvents();
+        QCOMPARE(cleared.size(), 0);
+        QCOMPARE(titles(state), QStringList{QStringLiteral("Анна")});
+        const auto clientRequests = [this] {
+            return std::count_if(m_service->requests().cbegin(), m_service->requests().cend(),
+                [](const auto &request) { return request.path == Clients; });
+        };
+        QCOMPARE(clientRequests(), 1); // nothing searched again
+
+        state.addClient();
+        QPointer<ResourceEditorState> editor = state.editor();
+        editor->setText(QStringLiteral("name"), QStringLiteral("Борис Орлов"));
+        editor->setText(QStringLiteral("phone"), QStringLiteral("+7 900 111-22-33"));
+        m_service->onJson(
+            QStringLiteral("POST"), Clients, 200, R"({"data":{"id":2,"name":"Борис Орлов"}})");
+        m_service->onJson(
+            Get, Clients, 200, page({QStringLiteral("Анна"), QStringLiteral("Борис Орлов")}));
+        QVERIFY(runTask(editor->save()).value.value_or(false));
+        QVERIFY(state.editor() == nullptr);
+        QCOMPARE(cleared.size(), 1);
+        QTRY_COMPARE(
+            titles(state), QStringList({QStringLiteral("Анна"), QStringLiteral("Борис Орлов")}));
+        const auto &sent = m_service->requests();
+        QCOMPARE(sent.at(sent.size() - 2).method, QStringLiteral("POST"));
+        QVERIFY2(!sent.last().query.contains(QStringLiteral("q=")), qPrintable(sent.last().query));
+        QTRY_VERIFY(editor.isNull()); // the editor goes once nothing shows it
     }
 
     void rows_data()

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-// The demo service as a child process for a benchmark: a free loopback port, a throwaway
+// The demo service as a child process for a test or a benchmark: a free loopback port, a throwaway
 // database and the chosen book ("standard" or "large"). It stops when this object goes.
 class DemoServiceProcess
 {

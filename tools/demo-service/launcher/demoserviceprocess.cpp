@@ -26,7 +26,7 @@ bool DemoServiceProcess::start(const QString &book)
     }
     environment.insert(QStringLiteral("TEZO_DEMO_PORT"), QStringLiteral("0"));
     environment.insert(
-        QStringLiteral("TEZO_DEMO_DB"), m_directory.filePath(QStringLiteral("bench.sqlite")));
+        QStringLiteral("TEZO_DEMO_DB"), m_directory.filePath(QStringLiteral("demo.sqlite")));
     environment.insert(QStringLiteral("TEZO_DEMO_BOOK"), book);
     m_process.setProcessEnvironment(environment);
     m_process.setStandardErrorFile(QProcess::nullDevice());
