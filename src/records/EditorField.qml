@@ -24,17 +24,12 @@ ColumnLayout {
     readonly property bool contracts: editor.definition.path === "contracts"
     readonly property var terms: [{ months: 3, text: "3 мес." }, { months: 6, text: "6 мес." },
         { months: 12, text: "1 год" }]
-    // tint: the colour at about 14 % over white (#AARRGGBB).
-    readonly property var statuses: [{ value: "1", text: "Новая", icon: "fiber_new", color: "#2563EB",
-                  tint: "#242563EB" },
-                { value: "2", text: "В работе", icon: "pending_actions", color: "#7C3AED",
-                  tint: "#247C3AED" },
-                { value: "3", text: "Выполнена", icon: "check_circle", color: "#15803D",
-                  tint: "#2415803D" },
-                { value: "4", text: "Отменена", icon: "cancel", color: "#64748B",
-                  tint: "#2464748B" },
-                { value: "5", text: "Просрочена", icon: "error", color: "#DC2626",
-                  tint: "#24DC2626" }]
+    // The status chips, by code from 1; tint: the colour at about 14 % over white (#AARRGGBB).
+    readonly property var statuses: [{ icon: "fiber_new", color: "#2563EB", tint: "#242563EB" },
+                { icon: "pending_actions", color: "#7C3AED", tint: "#247C3AED" },
+                { icon: "check_circle", color: "#15803D", tint: "#2415803D" },
+                { icon: "cancel", color: "#64748B", tint: "#2464748B" },
+                { icon: "error", color: "#DC2626", tint: "#24DC2626" }]
     readonly property var priorities: [{ value: "0", text: "Обычная" }, { value: "1", text: "Важная" }]
 
     objectName: "field_" + key
@@ -137,17 +132,19 @@ ColumnLayout {
                 id: chip
                 required property int index
                 readonly property var modelData: field.statuses[index]
-                readonly property bool selected: field.value === modelData.value
+                readonly property string code: String(index + 1)
+                readonly property string name: CrmFormat.plannerStatusName(index + 1)
+                readonly property bool selected: field.value === code
                 checkable: true
                 checked: selected
                 flat: true
                 font.capitalization: Font.MixedCase
-                Accessible.name: "Статус: " + modelData.text
+                Accessible.name: "Статус: " + name
                 contentItem: Row {
                     spacing: 6
                     Icon { name: chip.modelData.icon; color: chip.modelData.color; size: 18 }
                     Label {
-                        text: chip.modelData.text
+                        text: chip.name
                         color: Theme.textColor
                         font.bold: chip.selected
                     }
@@ -158,7 +155,7 @@ ColumnLayout {
                     color: chip.selected ? chip.modelData.tint : Theme.surface
                     border.color: chip.selected ? chip.modelData.color : Theme.border
                 }
-                onClicked: field.editor.setText(field.key, modelData.value)
+                onClicked: field.editor.setText(field.key, code)
             }
         }
     }

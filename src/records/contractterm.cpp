@@ -1,21 +1,9 @@
 #include "contractterm.h"
 
+#include "crmformatters.h"
 #include "isodatetime.h"
 
 #include <cmath>
-
-namespace {
-
-std::optional<double> decimal(QString text)
-{
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 std::optional<EditorDateTime> parseEditorDateTime(QStringView text)
 {
@@ -69,8 +57,8 @@ std::optional<QString> contractEndText(const QString &begin, int months)
 
 std::optional<QString> contractIncomeText(const QString &amount, const QString &percent)
 {
-    const std::optional<double> sum = decimal(amount);
-    const std::optional<double> rate = decimal(percent);
+    const std::optional<double> sum = readCrmDecimal(amount);
+    const std::optional<double> rate = readCrmDecimal(percent);
     if (!sum || !rate) return std::nullopt;
     const double income = *sum * *rate / 100.0;
     if (!std::isfinite(income)) return std::nullopt;

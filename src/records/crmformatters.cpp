@@ -110,22 +110,8 @@ QString groupedThousands(const QString &integerPart)
 
 QString plannerStatusLabel(const QString &status)
 {
-    if (status == u"1") {
-        return QStringLiteral("Новая");
-    }
-    if (status == u"2") {
-        return QStringLiteral("В работе");
-    }
-    if (status == u"3") {
-        return QStringLiteral("Выполнена");
-    }
-    if (status == u"4") {
-        return QStringLiteral("Отменена");
-    }
-    if (status == u"5") {
-        return QStringLiteral("Просрочена");
-    }
-    return QStringLiteral("Не указан");
+    const QString name = status.size() == 1 ? plannerStatusName(status.toInt()) : QString();
+    return name.isEmpty() ? QStringLiteral("Не указан") : name;
 }
 
 void appendWhenNotEmpty(QStringList &lines, const QString &prefix, const QString &value)
@@ -150,6 +136,33 @@ QString joinValues(const QVariantMap &record, const QStringList &keys, bool form
 }
 
 } // namespace
+
+std::optional<double> readCrmDecimal(QString text)
+{
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+QString plannerStatusName(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("Новая");
+    case 2:
+        return QStringLiteral("В работе");
+    case 3:
+        return QStringLiteral("Выполнена");
+    case 4:
+        return QStringLiteral("Отменена");
+    case 5:
+        return QStringLiteral("Просрочена");
+    default:
+        return {};
+    }
+}
 
 QString formatCrmDate(const QVariant &value, bool includeTime)
 {

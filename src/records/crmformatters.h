@@ -33,6 +33,14 @@
 // whether the field may be empty is the field's own rule); otherwise the message to show.
 [[nodiscard]] std::optional<QString> validateCrmPhone(const QString &text);
 
+// A number as agents type it, with "," or "." as the decimal point and spaces around it;
+// std::nullopt when the text is not a finite number ("12 000" is not one).
+[[nodiscard]] std::optional<double> readCrmDecimal(QString text);
+
+// The name of a planner status by its code: 1 "Новая", 2 "В работе", 3 "Выполнена",
+// 4 "Отменена", 5 "Просрочена"; empty for any other code.
+[[nodiscard]] QString plannerStatusName(int code);
+
 // A planner task's details for the clipboard, one fact per line, no trailing newline.
 [[nodiscard]] QString plannerClipboardText(const QVariantMap &record);
 

@@ -37,12 +37,9 @@ QString dateText(const QString &text)
 
 QString numberText(const QString &text)
 {
-    bool ok = false;
-    QString normalized = text;
-    normalized.replace(QLatin1Char(','), QLatin1Char('.'));
-    normalized.toDouble(&ok);
-    if (!ok) return text;
-    return normalized.replace(QLatin1Char('.'), QLatin1Char(','));
+    if (!readCrmDecimal(text)) return text;
+    QString written = text;
+    return written.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 } // namespace

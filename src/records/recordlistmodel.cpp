@@ -197,18 +197,8 @@ int RecordListModel::plannerStatusCode(const QString &status, bool overdue)
 
 QString RecordListModel::plannerStatusText(int code)
 {
-    switch (code) {
-    case 2:
-        return QStringLiteral("В работе");
-    case 3:
-        return QStringLiteral("Выполнена");
-    case 4:
-        return QStringLiteral("Отменена");
-    case 5:
-        return QStringLiteral("Просрочена");
-    default:
-        return QStringLiteral("Новая");
-    }
+    const QString name = plannerStatusName(code);
+    return name.isEmpty() ? plannerStatusName(1) : name;
 }
 
 QString RecordListModel::contractHeading(const QVariantMap &record)

@@ -23,14 +23,10 @@ const QStringList ContractPartyKeys{QStringLiteral("client_id"), QStringLiteral(
 // A number field's text as sent: an integer, else a decimal number, else the text itself.
 QJsonValue numberValue(const QString &text)
 {
-    QString normalized = text;
-    normalized.replace(QLatin1Char(','), QLatin1Char('.'));
-    normalized = normalized.trimmed();
     bool ok = false;
-    const qint64 whole = normalized.toLongLong(&ok, 10);
+    const qint64 whole = text.trimmed().toLongLong(&ok, 10);
     if (ok) return whole;
-    const double number = normalized.toDouble(&ok);
-    if (ok && std::isfinite(number)) return number;
+    if (const std::optional<double> number = readCrmDecimal(text)) return *number;
     return text;
 }
 

@@ -28,8 +28,6 @@ struct Option {
 // The planner's filter choices with their labels, in display order; the first is the default.
 constexpr Option PeriodOptions[] = {{"all", u"Все"}, {"today", u"Сегодня"}, {"tomorrow", u"Завтра"},
     {"week", u"Неделя"}, {"month", u"Месяц"}};
-constexpr Option StatusOptions[] = {{"", u"Все статусы"}, {"1", u"Новая"}, {"2", u"В работе"},
-    {"3", u"Выполнена"}, {"4", u"Отменена"}, {"5", u"Просрочена"}};
 constexpr Option PriorityOptions[]
     = {{"", u"Любая"}, {"important", u"Важные"}, {"regular", u"Обычные"}};
 constexpr Option SortOptions[] = {{"date", u"По дате"}, {"created", u"По добавлению"},
@@ -186,7 +184,13 @@ QVariantList ResourcePageState::periodOptions()
 
 QVariantList ResourcePageState::statusOptions()
 {
-    return optionList(StatusOptions);
+    QVariantList list{QVariantMap{{QStringLiteral("value"), QString()},
+        {QStringLiteral("text"), QStringLiteral("Все статусы")}}};
+    for (int code = 1; code <= 5; ++code) {
+        list.append(QVariantMap{{QStringLiteral("value"), QString::number(code)},
+            {QStringLiteral("text"), plannerStatusName(code)}});
+    }
+    return list;
 }
 
 QVariantList ResourcePageState::priorityOptions()
@@ -224,7 +228,8 @@ QString ResourcePageState::filterSummary() const
         parts.append(labelOf(PeriodOptions, m_periodFilter, QStringLiteral("Период")));
     }
     if (!m_status.isEmpty()) {
-        parts.append(labelOf(StatusOptions, m_status, QStringLiteral("Статус")));
+        const QString name = m_status.size() == 1 ? plannerStatusName(m_status.toInt()) : QString();
+        parts.append(name.isEmpty() ? QStringLiteral("Статус") : name);
     }
     if (!m_priority.isEmpty()) {
         const QString priority = labelOf(PriorityOptions, m_priority, QString());
