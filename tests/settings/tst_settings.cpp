@@ -1,0 +1,308 @@
+#include "applockcontroller.h"
+#include "fakedeviceauth.h"
+#include "memorysecurestore.h"
+#include "notificationservice.h"
+#include "quickitems.h"
+#include "recordingnotifier.h"
+#include "settingsstate.h"
+#include "signedinclient.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+
+namespace {
+
+const QString Get = QStringLiteral("GET");
+const QString Patch = QStringLiteral("PATCH");
+const QString Preferences = QStringLiteral("/v1/notification-preferences");
+const QString Reminders = QStringLiteral("/v1/planner/reminders");
+const QString Renewals = QStringLiteral("/v1/contracts/renewal-reminders");
+const QString Administrator = QStringLiteral("admin@tezo.ru");
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
+    void init()
+    {
+        m_client = std::make_unique<SignedInClient>();
+        m_service = m_client->service.get();
+        QVERIFY(m_client->signIn());
+        auto notifier = std::make_unique<RecordingNotifier>();
+        m_notifier = notifier.get();
+        auto store = std::make_unique<MemorySecureStore>();
+        m_store = store.get();
+        m_notifications = std::make_unique<NotificationService>(
+            std::move(notifier), std::move(store), systemClock(), QByteArray("Europe/Moscow"));
+        m_lockStore = std::make_unique<MemorySecureStore>();
+        m_auth = std::make_unique<FakeDeviceAuth>();
+        m_lock = std::make_unique<AppLockController>(m_lockStore.get(), m_auth.get());
+        m_service->onJson(Get, Reminders, 200, R"({"data":[]})");
+        m_service->onJson(Get, Renewals, 200, R"({"data":[]})");
+        m_service->onJson(Patch, Preferences, 200, R"({"data":{}})");
+    }
+
+    void cleanup()
+    {
+        m_state.reset();
+        m_lock.reset();
+        m_notifications.reset();
+        m_client.reset();
+    }
+
+    // The service's stored choice wins over the local one and is kept here; the profile's
+    // e-mail decides the diagnostics in any case and spacing.
+    void loadsTheServiceChoiceAndTheProfile()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/profile"), 200,
+            R"({"data":{"id":7,"name":"Анна","email":"  Admin@Tezo.RU ","phone":"+7 900"}})");
+        m_service->onJson(Get, Preferences, 200,
+            R"({"data":{"_configured":true,"enabled":true,"planner_enabled":false,)"
+            R"("remind_minutes_before":45,"renewal_reminder_ids":[2]}})");
+        SettingsState &state = make();
+        QVERIFY(state.loading());
+        QVERIFY(runTask(state.load()).finished);
+        QVERIFY(!state.loading());
+        QCOMPARE(state.profileName(), QStringLiteral("Анна"));
+        QCOMPARE(state.profilePhone(), QStringLiteral("+7 900"));
+        QVERIFY(state.administrator());
+        QVERIFY(!state.plannerEnabled());
+        QCOMPARE(state.leadTimeIndex(), -1); // 45 minutes is none of the choices
+        QCOMPARE(state.renewalReminderIds(), QList<int>{2});
+        const NotificationPreferences stored
+            = runTask(m_notifications->loadPreferences()).value.value();
+        QVERIFY(stored == state.preferences());
+    }
+
+    // Without a profile the page still loads, as "Пользователь" with no diagnostics.
+    void loadsWithoutAProfile()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/profile"), 500, R"({"message":"Сбой"})");
+        m_service->onJson(Get, Preferences, 500, R"({"message":"Сбой"})");
+        SettingsState &state = make();
+        QVERIFY(runTask(state.load()).finished);
+        QVERIFY(!state.loading());
+        QCOMPARE(state.profileName(), QStringLiteral("Пользователь"));
+        QVERIFY(state.profileEmail().isEmpty());
+        QVERIFY(!state.administrator());
+        QVERIFY(state.preferences() == NotificationPreferences());
+    }
+
+    // Every change is stored and sent; notifications are withdrawn without fetching anything
+    // when nothing is to be shown, and rescheduled from the service's lists otherwise.
+    void changeRules_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("planner");
+        QTest::addColumn<bool>("renewal");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("all off") << false << true << true << false;
+        QTest::newRow("both kinds off") << true << false << false << false;
+        QTest::newRow("planner only") << true << true << false << true;
+    }
+
+    void changeRules()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, planner);
+        QFETCH(bool, renewal);
+        QFETCH(bool, fetched);
+        SettingsState &state = make();
+        const int cancelsBefore = m_notifier->cancelCount();
+        const NotificationPreferences chosen = NotificationPreferences().copyWith(
+            {.enabled = enabled, .plannerEnabled = planner, .renewalEnabled = renewal});
+        QVERIFY(runTask(state.change(chosen)).finished);
+
+        QVERIFY(state.preferences() == chosen);
+        QVERIFY(runTask(m_notifications->loadPreferences()).value.value() == chosen);
+        const auto &requests = m_service->requests();
+        const auto sent = std::find_if(requests.cbegin(), requests.cend(),
+            [](const FakeService::Received &r) { return r.method == Patch; });
+        QVERIFY(sent != requests.cend());
+        QCOMPARE(QJsonDocument::fromJson(sent->body).object().value(QStringLiteral("enabled")),
+            QJsonValue(enabled));
+        const bool askedForLists = std::any_of(requests.cbegin(), requests.cend(),
+            [](const FakeService::Received &r) { return r.path == Reminders; });
+        QCOMPARE(askedForLists, fetched);
+        // Withdrawing is a cancel of its own; a reschedule starts with one too.
+        QVERIFY(m_notifier->cancelCount() > cancelsBefore);
+    }
+
+    // The last chosen renewal chip stays chosen, and the unchanged choice is still sent.
+    void lastRenewalChipStays()
+    {
+        SettingsState &state = make();
+        QVERIFY(runTask(
+            state.change(NotificationPreferences().copyWith({.renewalReminderIds = QList<int>{2}})))
+                    .finished);
+        const qsizetype sentBefore = patches();
+        state.toggleRenewalOption(2);
+        QTRY_COMPARE(patches(), sentBefore + 1);
+        QCOMPARE(state.renewalReminderIds(), QList<int>{2});
+        state.toggleRenewalOption(8);
+        QTRY_COMPARE(patches(), sentBefore + 2);
+        QCOMPARE(state.renewalReminderIds(), QList<int>({2, 8}));
+        state.toggleRenewalOption(2);
+        QTRY_COMPARE(state.renewalReminderIds(), QList<int>{8});
+    }
+
+    // Offline the choice is kept here and nothing is said.
+    void offlineChangeStaysLocal()
+    {
+        SettingsState &state = make();
+        QSignalSpy messages(&state, &PageState::message);
+        m_service->onJson(Patch, Preferences, 500, R"({"message":"Сбой"})");
+        m_service->onJson(Get, Reminders, 500, R"({"message":"Сбой"})");
+        const NotificationPreferences chosen
+            = NotificationPreferences().copyWith({.soundEnabled = false});
+        QVERIFY(runTask(state.change(chosen)).finished);
+        QVERIFY(runTask(m_notifications->loadPreferences()).value.value() == chosen);
+        QCOMPARE(messages.size(), 0);
+    }
+
+    void testNotification_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("shown") << true << QStringLiteral("Тестовое уведомление отправлено");
+        QTest::newRow("not shown")
+            << false
+            << QStringLiteral("Рабочий стол не показал уведомление: служба уведомлений "
+                              "недоступна");
+    }
+
+    void testNotification()
+    {
+        QFETCH(bool, shown);
+        QFETCH(QString, text);
+        m_notifier->setShowResult(shown);
+        SettingsState &state = make();
+        QSignalSpy messages(&state, &PageState::message);
+        state.test();
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), text);
+    }
+
+    void copyDiagnostics()
+    {
+        SettingsState &state = make();
+        QSignalSpy messages(&state, &PageState::message);
+        state.copyDiagnostics();
+        QVERIFY(QGuiApplication::clipboard()->text().contains(state.serviceAddress()));
+        QCOMPARE(messages.first().first().toString(),
+            QStringLiteral("Диагностика скопирована без персональных данных"));
+    }
+
+    // A refused app-lock change keeps the switch off, and says why when there is a reason.
+    void appLockRefused_data()
+    {
+        QTest::addColumn<bool>("supported");
+        QTest::addColumn<bool>("explained");
+        QTest::newRow("no device verification") << false << true;
+        QTest::newRow("verification declined") << true << false;
+    }
+
+    void appLockRefused()
+    {
+        QFETCH(bool, supported);
+        QFETCH(bool, explained);
+        QVERIFY(runTask(m_lock->load()).finished);
+        m_auth->setSupported(supported);
+        m_auth->setResult(false);
+        SettingsState &state = make();
+        QSignalSpy messages(&state, &PageState::message);
+        state.changeAppLock(true);
+        QTRY_VERIFY(!m_lock->busy());
+        QCoreApplication::processEvents();
+        QVERIFY(!m_lock->enabled());
+        QCOMPARE(m_lock->error().isEmpty(), !explained);
+        QCOMPARE(messages.size(), explained ? 1 : 0);
+        if (explained) QCOMPARE(messages.first().first().toString(), m_lock->error());
+    }
+
+    // The page: notifications off disables the other controls (they keep their values), the
+    // renewal chips and the quiet period show with their switches, diagnostics only for the
+    // administrator.
+    void page()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/profile"), 200,
+            R"({"data":{"id":7,"name":"Анна","email":"anna@example.ru"}})");
+        m_service->onJson(Get, Preferences, 200, R"({"data":{"_configured":false}})");
+        SettingsState &state = make();
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(&state)}});
+        view.setSource(QUrl(QStringLiteral("qrc:/TezoCrm/Settings/SettingsPage.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.resize(800, 900);
+        view.show();
+        QTRY_VERIFY(!state.loading());
+        QQuickItem *root = view.rootObject();
+        QVERIFY(!findItem(root, "diagnosticsCard")->isVisible());
+        QVERIFY(findItem(root, "renewalChips")->isVisible());
+        QVERIFY(!findItem(root, "quietPeriodRow")->isVisible());
+        QVERIFY(findItem(root, "plannerRow")->isEnabled());
+
+        QQuickItem *master = findItem(findItem(root, "notificationsRow"), "switch");
+        QVERIFY(QMetaObject::invokeMethod(master, "toggle"));
+        QVERIFY(QMetaObject::invokeMethod(master, "toggled"));
+        QTRY_VERIFY(!state.notificationsEnabled());
+        QVERIFY(!findItem(root, "plannerRow")->isEnabled());
+        QVERIFY(!findItem(root, "testNotification")->isEnabled());
+        QVERIFY(findItem(findItem(root, "plannerRow"), "switch")->property("checked").toBool());
+        QVERIFY(findItem(root, "renewalChips")->isVisible());
+        QTRY_VERIFY(m_notifier->cancelCount() > 0);
+
+        state.setQuietHoursEnabled(true);
+        QTRY_VERIFY(findItem(root, "quietPeriodRow")->isVisible());
+        QCOMPARE(findItem(root, "quietStartBox")->property("currentText").toString(),
+            QStringLiteral("22:00"));
+    }
+
+private:
+    SettingsState &make()
+    {
+        m_state = std::make_unique<SettingsState>(
+            m_client->api.get(), m_notifications.get(), m_lock.get(), Administrator);
+        return *m_state;
+    }
+
+    qsizetype patches() const
+    {
+        const auto &requests = m_service->requests();
+        return std::count_if(requests.cbegin(), requests.cend(),
+            [](const FakeService::Received &r) { return r.method == Patch; });
+    }
+
+    std::unique_ptr<SignedInClient> m_client;
+    FakeService *m_service = nullptr;
+    RecordingNotifier *m_notifier = nullptr;
+    MemorySecureStore *m_store = nullptr;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<MemorySecureStore> m_lockStore;
+    std::unique_ptr<FakeDeviceAuth> m_auth;
+    std::unique_ptr<AppLockController> m_lock;
+    std::unique_ptr<SettingsState> m_state;
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
