@@ -21,6 +21,12 @@ Rectangle {
         if (screen.home.resourcePage)
             page.setSource("qrc:/TezoCrm/Records/ResourcePage.qml",
                            { objectName: "resourcePage", state: screen.home.resourcePage });
+        else if (screen.home.dashboardPage)
+            page.setSource("qrc:/TezoCrm/Home/DashboardPage.qml",
+                           { objectName: "dashboardPage", state: screen.home.dashboardPage });
+        else if (screen.home.statisticsPage)
+            page.setSource("qrc:/TezoCrm/Home/StatisticsPage.qml",
+                           { objectName: "statisticsPage", state: screen.home.statisticsPage });
         else
             page.setSource("qrc:/TezoCrm/Home/NotReadyPage.qml",
                            { objectName: "notReadyPage", title: screen.home.title });
@@ -36,9 +42,13 @@ Rectangle {
         target: screen.home
         function onMessage(text: string) { snackBar.show(text); }
     }
-    // The list page's action messages.
+    // The pages' action messages.
     Connections {
         target: screen.home.resourcePage
+        function onMessage(text: string) { snackBar.show(text); }
+    }
+    Connections {
+        target: screen.home.statisticsPage
         function onMessage(text: string) { snackBar.show(text); }
     }
 

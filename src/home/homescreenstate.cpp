@@ -32,6 +32,10 @@ HomeScreenState::~HomeScreenState() = default;
 void HomeScreenState::start()
 {
     openNotification();
+    // The first page: the overview, unless a clicked notification has opened a record.
+    if (m_section == CrmSection::Dashboard && !m_dashboardPage) {
+        showPage(CrmSection::Dashboard, 0, m_pageVersion);
+    }
     startDetached(loadPopups(), "Loading the scheduler pop-ups");
     m_work->start();
     m_popupTimer.start();
@@ -102,6 +106,8 @@ QCoro::Task<> HomeScreenState::dropPopup(QVariantMap popup, bool remove)
         if (popupId(entry.toMap()) != id) remaining.append(entry);
     }
     setPopups(std::move(remaining));
+    // A deleted task leaves the overview's lists and counts.
+    if (remove && m_dashboardPage) m_dashboardPage->refresh();
 }
 
 void HomeScreenState::requestHidePopup(const QVariantMap &popup)
@@ -169,11 +175,26 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     if (m_resourcePage) {
         m_resourcePage.release()->deleteLater();
     }
+    if (m_dashboardPage) {
+        m_dashboardPage.release()->deleteLater();
+    }
+    if (m_statisticsPage) {
+        m_statisticsPage.release()->deleteLater();
+    }
     const QString path = CrmSection::resourcePath(section);
     if (const ResourceDefinition *definition = definitionFor(path)) {
         m_resourcePage = std::make_unique<ResourcePageState>(
             m_api, *definition, m_focusId, m_notifications.data(), m_clock);
         m_resourcePage->reload();
+    } else if (section == CrmSection::Dashboard) {
+        m_dashboardPage = std::make_unique<DashboardState>(m_api);
+        // Queued: opening a record replaces this page, which is not to go while it emits.
+        connect(m_dashboardPage.get(), &DashboardState::openRequested, this,
+            &HomeScreenState::openResource, Qt::QueuedConnection);
+        m_dashboardPage->refresh();
+    } else if (section == CrmSection::Statistics) {
+        m_statisticsPage = std::make_unique<StatisticsState>(m_api);
+        m_statisticsPage->refresh();
     }
     Q_EMIT pageChanged();
 }

@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "crmsection.h"
+#include "dashboardstate.h"
 #include "resourcepagestate.h"
 #include "sessioncontroller.h"
+#include "statisticsstate.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -37,6 +39,8 @@ class HomeScreenState : public QObject
     Q_PROPERTY(int navigationIndex READ navigationIndex NOTIFY pageChanged)
     Q_PROPERTY(QVariantList navigation READ navigation CONSTANT)
     Q_PROPERTY(ResourcePageState *resourcePage READ resourcePage NOTIFY pageChanged)
+    Q_PROPERTY(DashboardState *dashboardPage READ dashboardPage NOTIFY pageChanged)
+    Q_PROPERTY(StatisticsState *statisticsPage READ statisticsPage NOTIFY pageChanged)
     Q_PROPERTY(SessionController *session READ session CONSTANT)
     // The service's queue of due planner tasks; the first is the card on display.
     Q_PROPERTY(QVariantList popups READ popups NOTIFY popupsChanged)
@@ -47,7 +51,8 @@ public:
         Clock clock = systemClock(), QObject *parent = nullptr);
     ~HomeScreenState() override;
 
-    // Starts the background work and opens a notification clicked before the screen existed.
+    // Shows the first page, starts the background work and opens a notification clicked before
+    // the screen existed.
     void start();
 
     [[nodiscard]] CrmSection::Section section() const { return m_section; }
@@ -61,6 +66,12 @@ public:
     [[nodiscard]] QVariantList navigation() const;
     // The list page's state while a record section is shown; null otherwise.
     [[nodiscard]] ResourcePageState *resourcePage() const { return m_resourcePage.get(); }
+    // The overview's state while the dashboard is shown; null otherwise. Each showing of the
+    // dashboard is a fresh state with a fresh request, so its figures follow edits made in the
+    // other sections.
+    [[nodiscard]] DashboardState *dashboardPage() const { return m_dashboardPage.get(); }
+    // The statistics page's state while that section is shown; null otherwise.
+    [[nodiscard]] StatisticsState *statisticsPage() const { return m_statisticsPage.get(); }
     [[nodiscard]] SessionController *session() const { return m_session; }
     [[nodiscard]] const QVariantList &popups() const { return m_popups; }
 
@@ -104,6 +115,8 @@ private:
     Clock m_clock;
     std::unique_ptr<SignedInWork> m_work;
     std::unique_ptr<ResourcePageState> m_resourcePage;
+    std::unique_ptr<DashboardState> m_dashboardPage;
+    std::unique_ptr<StatisticsState> m_statisticsPage;
     CrmSection::Section m_section = CrmSection::Dashboard;
     qint64 m_focusId = 0;
     int m_pageVersion = 0;

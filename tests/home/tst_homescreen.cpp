@@ -1,3 +1,4 @@
+#include "dashboardstate.h"
 #include "fakeservice.h"
 #include "homescreenstate.h"
 #include "memorysecurestore.h"
@@ -168,8 +169,45 @@ private Q_SLOTS:
             child(view, "sectionTitle")->property("text").toString(), QStringLiteral("Договоры"));
         QTRY_VERIFY(child(view, "emptyText")->isVisible());
         home.select(Section::Statistics);
-        QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("notReadyPage")));
+        QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("statisticsPage")));
         QTRY_VERIFY(!view->findChild<QQuickItem *>(QStringLiteral("resourcePage")));
+        home.select(Section::Dashboard);
+        QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("dashboardPage")));
+        QTRY_VERIFY(!view->findChild<QQuickItem *>(QStringLiteral("statisticsPage")));
+        home.select(Section::Communications);
+        QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("notReadyPage")));
+    }
+
+    // The overview is the first page; each showing asks the service afresh, so its figures
+    // follow edits made elsewhere; its rows open their records through the home screen.
+    void dashboardThroughTheHomeScreen()
+    {
+        HomeScreenState &home = makeHome();
+        home.start();
+        QPointer<DashboardState> first = home.dashboardPage();
+        QVERIFY(first);
+        QVERIFY(!home.statisticsPage());
+        const auto todayRequests = [this] {
+            return std::count_if(m_service->requests().cbegin(), m_service->requests().cend(),
+                [](const FakeService::Received &request) {
+                    return request.path == QLatin1String("/v1/today");
+                });
+        };
+        QTRY_COMPARE(todayRequests(), 1);
+
+        Q_EMIT first->openRequested(Section::Planner, 5);
+        QTRY_COMPARE(home.section(), Section::Planner);
+        QCOMPARE(home.focusId(), 5);
+        QCOMPARE(home.pageVersion(), 0);
+        QTRY_VERIFY(!first);
+
+        home.select(Section::Dashboard);
+        QVERIFY(home.dashboardPage());
+        QVERIFY(!home.resourcePage());
+        QTRY_COMPARE(todayRequests(), 2);
+        home.select(Section::Statistics);
+        QVERIFY(home.statisticsPage());
+        QVERIFY(!home.dashboardPage());
     }
 
     // Hiding drops every entry of the task (the id from "Message_ID" when "id" is missing);

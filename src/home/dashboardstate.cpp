@@ -1,0 +1,191 @@
+#include "dashboardstate.h"
+
+#include "apiexception.h"
+#include "crmformatters.h"
+#include "detached.h"
+#include "json.h"
+#include "tezoapi.h"
+
+#include <QColor>
+#include <QPointer>
+
+#include <array>
+
+namespace {
+
+struct FigureSpec {
+    const char16_t *label;
+    const char16_t *key;
+    const char16_t *glyph;
+    int section; // -1: not tappable
+};
+
+constexpr std::array<FigureSpec, 5> FigureSpecs{{
+    {u"Клиенты", u"clients", u"people_outline", CrmSection::Clients},
+    {u"Активные договоры", u"contracts", u"description", CrmSection::Contracts},
+    {u"Задачи на сегодня", u"planner_today", u"event_available", CrmSection::Planner},
+    {u"Просроченные задачи", u"planner_overdue", u"warning_amber", CrmSection::Planner},
+    {u"Платежи за месяц", u"payments_month", u"payments", -1},
+}};
+
+struct BlockSpec {
+    const char16_t *key;
+    const char16_t *title;
+    const char16_t *emptyText;
+    const char16_t *glyph;
+    const char16_t *color;
+    CrmSection::Section section;
+};
+
+constexpr std::array<BlockSpec, 3> BlockSpecs{{
+    {u"overdue_tasks", u"Просрочено", u"Просроченных задач нет", u"warning_amber", u"#F44336",
+        CrmSection::Planner},
+    {u"today_tasks", u"Задачи на сегодня", u"На сегодня задач нет", u"event_available", u"#0E3C7B",
+        CrmSection::Planner},
+    {u"expiring_contracts", u"Договоры заканчиваются в течение 30 дней",
+        u"Ближайших окончаний договоров нет", u"description", u"#2563EB", CrmSection::Contracts},
+}};
+
+QString text(const char16_t *literal)
+{
+    return QString::fromUtf16(literal);
+}
+
+// A figure as it arrives: a text as it is, anything else in its plain text form, 0 for none.
+QString figureValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) return QStringLiteral("0");
+    if (value.typeId() == QMetaType::QString) return value.toString();
+    return Json::textForm(value);
+}
+
+// The block's colour at 10 % opacity, behind its icon.
+QColor tint(QColor color)
+{
+    color.setAlphaF(0.10F);
+    return color;
+}
+
+QVariantMap chip(const QVariant &value, const QString &label)
+{
+    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+}
+
+QVariantMap row(const QVariantMap &record, CrmSection::Section section)
+{
+    QString title;
+    QString subtitle;
+    QVariantList chips;
+    if (section == CrmSection::Contracts) {
+        title = joinRecordValuesWithDates(
+            record, {QStringLiteral("insurance"), QStringLiteral("numb")});
+        subtitle = joinRecordValuesWithDates(
+            record, {QStringLiteral("num_auto"), QStringLiteral("save_name")});
+        chips.append(chip(record.value(QStringLiteral("end")), QStringLiteral("До")));
+    } else {
+        const QVariant name = record.value(QStringLiteral("name"));
+        title
+            = !name.isValid() || name.isNull() ? QStringLiteral("Задача") : Json::displayText(name);
+        subtitle = joinRecordValuesWithDates(record, {QStringLiteral("comment")});
+        chips.append(chip(record.value(QStringLiteral("date")), QString()));
+    }
+    return {
+        {QStringLiteral("title"), title.isEmpty() ? QStringLiteral("Без названия") : title},
+        {QStringLiteral("subtitle"), subtitle},
+        {QStringLiteral("id"), Json::recordId(record)},
+        {QStringLiteral("chips"), chips},
+    };
+}
+
+} // namespace
+
+DashboardState::DashboardState(TezoApi *api, QObject *parent)
+    : PageState(parent)
+    , m_api(api)
+{ }
+
+int DashboardState::figureColumns(qreal width)
+{
+    if (width >= 1280) return 5;
+    if (width >= 860) return 3;
+    if (width >= 520) return 2;
+    return 1;
+}
+
+bool DashboardState::panelBeside(qreal width)
+{
+    return width >= 1120;
+}
+
+QCoro::Task<> DashboardState::load()
+{
+    QPointer self(this);
+    const quint64 load = beginLoad();
+    try {
+        QVariantMap data = co_await m_api->today();
+        if (!self || !isCurrent(load)) co_return;
+        setData(data);
+        endLoad(load);
+    } catch (const ApiException &error) {
+        if (!self || !isCurrent(load)) co_return;
+        endLoad(load, error.message());
+    }
+}
+
+void DashboardState::refresh()
+{
+    startDetached(load(), "Loading the overview");
+}
+
+void DashboardState::openFigure(int index)
+{
+    if (index < 0 || index >= int(FigureSpecs.size())) return;
+    const int section = FigureSpecs.at(std::size_t(index)).section;
+    if (section < 0) return;
+    Q_EMIT openRequested(CrmSection::Section(section), 0);
+}
+
+void DashboardState::openRow(int block, int row)
+{
+    if (block < 0 || block >= m_blocks.size()) return;
+    const QVariantList rows = m_blocks.at(block).toMap().value(QStringLiteral("rows")).toList();
+    if (row < 0 || row >= rows.size()) return;
+    Q_EMIT openRequested(BlockSpecs.at(std::size_t(block)).section,
+        rows.at(row).toMap().value(QStringLiteral("id")).toLongLong());
+}
+
+void DashboardState::setData(const QVariantMap &data)
+{
+    const QVariantMap summary = Json::asMap(data.value(QStringLiteral("summary")));
+    QVariantList figures;
+    for (const FigureSpec &spec : FigureSpecs) {
+        figures.append(QVariantMap{
+            {QStringLiteral("label"), text(spec.label)},
+            {QStringLiteral("value"), figureValue(summary.value(text(spec.key)))},
+            {QStringLiteral("glyph"), text(spec.glyph)},
+            {QStringLiteral("section"), spec.section},
+        });
+    }
+    QVariantList blocks;
+    for (const BlockSpec &spec : BlockSpecs) {
+        QVariantList rows;
+        const QVariantList records = Json::asMapList(data.value(text(spec.key)));
+        for (const QVariant &record : records) {
+            rows.append(row(record.toMap(), spec.section));
+        }
+        blocks.append(QVariantMap{
+            {QStringLiteral("title"), text(spec.title)},
+            {QStringLiteral("emptyText"), text(spec.emptyText)},
+            {QStringLiteral("glyph"), text(spec.glyph)},
+            {QStringLiteral("color"), QColor(text(spec.color))},
+            {QStringLiteral("tint"), tint(QColor(text(spec.color)))},
+            {QStringLiteral("section"), int(spec.section)},
+            {QStringLiteral("rows"), rows},
+        });
+    }
+    const QVariant offline = data.value(QStringLiteral("_offline"));
+    m_figures = std::move(figures);
+    m_blocks = std::move(blocks);
+    m_offline = offline.typeId() == QMetaType::Bool && offline.toBool();
+    Q_EMIT dataChanged();
+}
