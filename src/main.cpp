@@ -41,6 +41,7 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
 
 namespace {
 

@@ -176,6 +176,7 @@ void TezoCrmApp::followSignedInState()
     if (home) {
         m_home = std::make_unique<HomeScreenState>(
             m_api.get(), m_session.get(), m_notifications, m_clock);
+        m_home->setAppLock(m_appLock.get());
         m_home->start();
         Q_EMIT homeChanged();
     } else {

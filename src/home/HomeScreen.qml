@@ -27,6 +27,22 @@ Rectangle {
         else if (screen.home.statisticsPage)
             page.setSource("qrc:/TezoCrm/Home/StatisticsPage.qml",
                            { objectName: "statisticsPage", state: screen.home.statisticsPage });
+        else if (screen.home.settingsPage)
+            page.setSource("qrc:/TezoCrm/Settings/SettingsPage.qml",
+                           { objectName: "settingsPage", state: screen.home.settingsPage });
+        else if (screen.home.communicationsPage)
+            page.setSource("qrc:/TezoCrm/Home/CommunicationsPage.qml",
+                           { objectName: "communicationsPage",
+                             state: screen.home.communicationsPage });
+        else if (screen.home.partnerPage)
+            page.setSource("qrc:/TezoCrm/Home/PartnerPage.qml",
+                           { objectName: "partnerPage", state: screen.home.partnerPage });
+        else if (screen.home.gptPage)
+            page.setSource("qrc:/TezoCrm/Home/GptPlaceholderPage.qml",
+                           { objectName: "gptPage", state: screen.home.gptPage });
+        else if (screen.home.section === CrmSection.Sms)
+            page.setSource("qrc:/TezoCrm/Home/SmsPlaceholderPage.qml",
+                           { objectName: "smsPage" });
         else
             page.setSource("qrc:/TezoCrm/Home/NotReadyPage.qml",
                            { objectName: "notReadyPage", title: screen.home.title });
@@ -50,6 +66,28 @@ Rectangle {
     Connections {
         target: screen.home.statisticsPage
         function onMessage(text: string) { snackBar.show(text); }
+    }
+    Connections {
+        target: screen.home.settingsPage
+        function onMessage(text: string) { snackBar.show(text); }
+    }
+    Connections {
+        target: screen.home.communicationsPage
+        function onMessage(text: string) { snackBar.show(text); }
+    }
+    Connections {
+        target: screen.home.partnerPage
+        function onMessage(text: string) { snackBar.show(text); }
+    }
+
+    GlobalSearchDialog {
+        id: searchDialog
+        search: screen.home.search
+    }
+    Shortcut {
+        sequence: "Ctrl+K"
+        enabled: screen.home.session.signedIn && !searchDialog.opened
+        onActivated: searchDialog.openSearch()
     }
 
     // Alt+1 … Alt+8 choose the navigation's sections in order.
@@ -237,8 +275,8 @@ Rectangle {
                 font.family: Theme.iconFamily
                 font.pixelSize: 24
                 font.capitalization: Font.MixedCase
-                // Opens the global search once that page exists.
-                enabled: false
+                enabled: screen.home.session.signedIn
+                onClicked: searchDialog.openSearch()
                 Accessible.name: "Глобальный поиск"
                 ToolTip.visible: hovered
                 ToolTip.text: "Глобальный поиск (Ctrl+K)"

@@ -8,6 +8,7 @@
 #include "resourceschema.h"
 #include "sessioncontroller.h"
 #include "signedinwork.h"
+#include "tezoconfig.h"
 
 HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
     NotificationService *notifications, Clock clock, QObject *parent)
@@ -17,7 +18,11 @@ HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
     , m_notifications(notifications)
     , m_clock(clock ? std::move(clock) : systemClock())
     , m_work(std::make_unique<SignedInWork>(api, session, notifications))
+    , m_search(std::make_unique<GlobalSearchState>(api))
 {
+    // Queued: the dialog that emits it closes before the page changes.
+    connect(m_search.get(), &GlobalSearchState::chosen, this, &HomeScreenState::openResource,
+        Qt::QueuedConnection);
     connect(m_notifications, &NotificationService::openedPlannerIdChanged, this,
         &HomeScreenState::openNotification);
     connect(m_notifications, &NotificationService::openedContractIdChanged, this,
@@ -181,6 +186,18 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     if (m_statisticsPage) {
         m_statisticsPage.release()->deleteLater();
     }
+    if (m_settingsPage) {
+        m_settingsPage.release()->deleteLater();
+    }
+    if (m_communicationsPage) {
+        m_communicationsPage.release()->deleteLater();
+    }
+    if (m_partnerPage) {
+        m_partnerPage.release()->deleteLater();
+    }
+    if (m_gptPage) {
+        m_gptPage.release()->deleteLater();
+    }
     const QString path = CrmSection::resourcePath(section);
     if (const ResourceDefinition *definition = definitionFor(path)) {
         m_resourcePage = std::make_unique<ResourcePageState>(
@@ -195,6 +212,23 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     } else if (section == CrmSection::Statistics) {
         m_statisticsPage = std::make_unique<StatisticsState>(m_api);
         m_statisticsPage->refresh();
+    } else if (section == CrmSection::Settings) {
+        m_settingsPage = std::make_unique<SettingsState>(
+            m_api, m_notifications.data(), m_appLock.data(), QStringLiteral(TEZO_ADMIN_EMAIL));
+        m_settingsPage->start();
+    } else if (section == CrmSection::Communications) {
+        m_communicationsPage = std::make_unique<CommunicationsState>(m_api);
+        m_communicationsPage->refresh();
+    } else if (section == CrmSection::Partner) {
+        m_partnerPage = std::make_unique<PartnerState>(m_session->profile());
+        // The link follows the profile's refreshes.
+        connect(m_session, &SessionController::profileChanged, m_partnerPage.get(),
+            [page = m_partnerPage.get(), session = m_session] {
+                page->setProfile(session->profile());
+            });
+    } else if (section == CrmSection::Gpt) {
+        m_gptPage = std::make_unique<GptPlaceholderState>(m_api);
+        m_gptPage->refresh();
     }
     Q_EMIT pageChanged();
 }

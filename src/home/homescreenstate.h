@@ -1,10 +1,15 @@
 #pragma once
 
 #include "clock.h"
+#include "communicationsstate.h"
 #include "crmsection.h"
 #include "dashboardstate.h"
+#include "globalsearchstate.h"
+#include "gptplaceholderstate.h"
+#include "partnerstate.h"
 #include "resourcepagestate.h"
 #include "sessioncontroller.h"
+#include "settingsstate.h"
 #include "statisticsstate.h"
 
 #include <QCoroTask>
@@ -41,6 +46,12 @@ class HomeScreenState : public QObject
     Q_PROPERTY(ResourcePageState *resourcePage READ resourcePage NOTIFY pageChanged)
     Q_PROPERTY(DashboardState *dashboardPage READ dashboardPage NOTIFY pageChanged)
     Q_PROPERTY(StatisticsState *statisticsPage READ statisticsPage NOTIFY pageChanged)
+    Q_PROPERTY(SettingsState *settingsPage READ settingsPage NOTIFY pageChanged)
+    Q_PROPERTY(CommunicationsState *communicationsPage READ communicationsPage NOTIFY pageChanged)
+    Q_PROPERTY(PartnerState *partnerPage READ partnerPage NOTIFY pageChanged)
+    Q_PROPERTY(GptPlaceholderState *gptPage READ gptPage NOTIFY pageChanged)
+    // The global search, for as long as the screen: a chosen hit opens its record here.
+    Q_PROPERTY(GlobalSearchState *search READ search CONSTANT)
     Q_PROPERTY(SessionController *session READ session CONSTANT)
     // The service's queue of due planner tasks; the first is the card on display.
     Q_PROPERTY(QVariantList popups READ popups NOTIFY popupsChanged)
@@ -72,6 +83,17 @@ public:
     [[nodiscard]] DashboardState *dashboardPage() const { return m_dashboardPage.get(); }
     // The statistics page's state while that section is shown; null otherwise.
     [[nodiscard]] StatisticsState *statisticsPage() const { return m_statisticsPage.get(); }
+    // The settings page's state while that section is shown; null otherwise.
+    [[nodiscard]] SettingsState *settingsPage() const { return m_settingsPage.get(); }
+    [[nodiscard]] CommunicationsState *communicationsPage() const
+    {
+        return m_communicationsPage.get();
+    }
+    [[nodiscard]] PartnerState *partnerPage() const { return m_partnerPage.get(); }
+    [[nodiscard]] GptPlaceholderState *gptPage() const { return m_gptPage.get(); }
+    [[nodiscard]] GlobalSearchState *search() const { return m_search.get(); }
+    // The app lock whose switch the settings page shows; not owned.
+    void setAppLock(AppLockController *appLock) { m_appLock = appLock; }
     [[nodiscard]] SessionController *session() const { return m_session; }
     [[nodiscard]] const QVariantList &popups() const { return m_popups; }
 
@@ -117,6 +139,12 @@ private:
     std::unique_ptr<ResourcePageState> m_resourcePage;
     std::unique_ptr<DashboardState> m_dashboardPage;
     std::unique_ptr<StatisticsState> m_statisticsPage;
+    std::unique_ptr<SettingsState> m_settingsPage;
+    std::unique_ptr<CommunicationsState> m_communicationsPage;
+    std::unique_ptr<PartnerState> m_partnerPage;
+    std::unique_ptr<GptPlaceholderState> m_gptPage;
+    std::unique_ptr<GlobalSearchState> m_search;
+    QPointer<AppLockController> m_appLock;
     CrmSection::Section m_section = CrmSection::Dashboard;
     qint64 m_focusId = 0;
     int m_pageVersion = 0;

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
-import TezoCrm.Security
 import TezoCrm.Settings
 
 // The settings section: profile, app lock, notifications and, for the administrator,

@@ -1,6 +1,7 @@
 #include "demoserviceprocess.h"
 #include "fakedeviceauth.h"
 #include "fakeservice.h"
+#include "globalsearchstate.h"
 #include "homescreenstate.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
@@ -25,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
 
 namespace {
 
@@ -129,6 +131,58 @@ QVariantMap onlyRecord(TezoApi *api, const QString &path, const QString &query)
     return page.value->items.first().toObject().toVariantMap();
 }
 
+// The program's window against a demo service of its own, signed in as the demo agent by
+// the keyboard.
+struct DemoWindow {
+    DemoWindow()
+        : service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY))
+        , notifications(std::make_unique<RecordingNotifier>(),
+              std::make_unique<MemorySecureStore>(), systemClock(), QByteArray("Europe/Moscow"))
+    { }
+
+    bool start()
+    {
+        if (!service.start(QStringLiteral("standard"))) {
+            problem = service.error();
+            return false;
+        }
+        root = std::make_unique<TezoCrmApp>(std::make_unique<MemorySecureStore>(),
+            service.baseUrl(), &notifications, std::make_unique<FakeDeviceAuth>());
+        root->start();
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(root.get())}});
+        engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        if (!window) {
+            problem = QStringLiteral("no window");
+            return false;
+        }
+        window->resize(1400, 900);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window)
+            || !awaitItem(window->contentItem(), "emailField")) {
+            problem = QStringLiteral("the sign-in screen did not show");
+            return false;
+        }
+        typeText(window, QStringLiteral("demo@tezo.local"));
+        QTest::keyClick(window, Qt::Key_Return);
+        typeText(window, QStringLiteral("demo12345"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QQuickItem *homeItem = awaitItem(window->contentItem(), "homeScreen");
+        home = homeItem ? homeItem->property("home").value<HomeScreenState *>() : nullptr;
+        if (!home) problem = QStringLiteral("the home screen did not show");
+        return home != nullptr;
+    }
+
+    DemoServiceProcess service;
+    NotificationService notifications;
+    std::unique_ptr<TezoCrmApp> root;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+    HomeScreenState *home = nullptr;
+    QString problem;
+};
+
 } // namespace
 
 // The real window: which page each state of the root shows.
@@ -183,34 +237,11 @@ private Q_SLOTS:
     // back from the service.
     void agentAddsClientVehicleAndContract()
     {
-        DemoServiceProcess demo(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
-        QVERIFY2(demo.start(QStringLiteral("standard")), qPrintable(demo.error()));
-        NotificationService notifications(std::make_unique<RecordingNotifier>(),
-            std::make_unique<MemorySecureStore>(), systemClock(), QByteArray("Europe/Moscow"));
-        TezoCrmApp root(std::make_unique<MemorySecureStore>(), demo.baseUrl(), &notifications,
-            std::make_unique<FakeDeviceAuth>());
-        root.start();
-        QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
-        engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        window->resize(1400, 900);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        DemoWindow demo;
+        QVERIFY2(demo.start(), qPrintable(demo.problem));
+        QQuickWindow *window = demo.window;
         QQuickItem *scene = window->contentItem();
-
-        // Sign in as the demo agent, by the keyboard.
-        QVERIFY(awaitItem(scene, "emailField"));
-        typeText(window, QStringLiteral("demo@tezo.local"));
-        QTest::keyClick(window, Qt::Key_Return);
-        typeText(window, QStringLiteral("demo12345"));
-        QTest::keyClick(window, Qt::Key_Return);
-        QQuickItem *homeItem = awaitItem(scene, "homeScreen");
-        QVERIFY(homeItem);
-        auto *home = homeItem->property("home").value<HomeScreenState *>();
-        QVERIFY(home);
+        HomeScreenState *home = demo.home;
 
         // A vehicle, and its client made from the picker.
         home->openResource(CrmSection::Vehicles);
@@ -314,7 +345,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(!contracts->editor(), editorReport(contract), 10000);
 
         // What the service holds now.
-        TezoApi *api = root.api();
+        TezoApi *api = demo.root->api();
         const QVariantMap savedClient = onlyRecord(api, QStringLiteral("clients"), name);
         QCOMPARE(savedClient.value(QStringLiteral("phone")).toString(),
             QStringLiteral("+7 912 555-01-02"));
@@ -332,6 +363,51 @@ private Q_SLOTS:
         QCOMPARE(savedContract.value(QStringLiteral("amount")).toDouble(), 12500.0);
         QCOMPARE(savedContract.value(QStringLiteral("percent")).toDouble(), 15.0);
         QCOMPARE(savedContract.value(QStringLiteral("amount_percent")).toDouble(), 1875.0);
+    }
+
+    // Ctrl+K finds a vehicle, which has no section of its own, and opens it; a notification
+    // setting changed in the settings reaches the service.
+    void searchOpensAVehicleAndSettingsReachTheService()
+    {
+        DemoWindow demo;
+        QVERIFY2(demo.start(), qPrintable(demo.problem));
+        QQuickWindow *window = demo.window;
+        QQuickItem *scene = window->contentItem();
+        HomeScreenState *home = demo.home;
+
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(awaitItem(scene, "searchField"));
+        typeText(window, QStringLiteral("XRAY"));
+        QTest::keyClick(window, Qt::Key_Return);
+        GlobalSearchState *search = home->search();
+        int vehicleRow = -1;
+        QTRY_VERIFY2_WITH_TIMEOUT(!search->loading() && search->hits()->count() > 0,
+            qPrintable(search->query() + QLatin1String(" | ") + search->statusText()), 10000);
+        for (int row = 0; row < search->hits()->count() && vehicleRow < 0; ++row) {
+            if (search->hits()->at(row).value(QStringLiteral("type")) == QStringLiteral("vehicles"))
+                vehicleRow = row;
+        }
+        QVERIFY2(vehicleRow >= 0, "no vehicle among the hits");
+        const qint64 vehicleId
+            = search->hits()->at(vehicleRow).value(QStringLiteral("id")).toLongLong();
+        const QByteArray rowName = "searchHit_" + QByteArray::number(vehicleRow);
+        QVERIFY(click(awaitItem(scene, rowName.constData())));
+        QTRY_COMPARE(home->section(), CrmSection::Vehicles);
+        QCOMPARE(home->focusId(), vehicleId);
+        QVERIFY(awaitGone(scene, "searchBack"));
+
+        QTest::keyClick(window, Qt::Key_8, Qt::AltModifier);
+        QTRY_VERIFY(home->settingsPage() && !home->settingsPage()->loading());
+        QVERIFY(home->settingsPage()->soundEnabled());
+        QVERIFY(click(findVisibleItem(awaitItem(scene, "soundRow"), "switch")));
+        QTRY_VERIFY(!home->settingsPage()->soundEnabled());
+        TezoApi *api = demo.root->api();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !runTask(api->notificationPreferences())
+                 .value.value_or(QVariantMap{{QStringLiteral("sound_enabled"), true}})
+                 .value(QStringLiteral("sound_enabled"))
+                 .toBool(),
+            10000);
     }
 };
 

@@ -22,6 +22,8 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 
 using Section = CrmSection::Section;
 using namespace std::chrono_literals;
@@ -157,7 +159,7 @@ private Q_SLOTS:
         }
     }
 
-    // The page follows the section: a list for record kinds, the placeholder otherwise.
+    // The page follows the section: a list for record kinds, each other section its own page.
     void pageFollowsTheSection()
     {
         HomeScreenState &home = makeHome();
@@ -174,8 +176,15 @@ private Q_SLOTS:
         home.select(Section::Dashboard);
         QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("dashboardPage")));
         QTRY_VERIFY(!view->findChild<QQuickItem *>(QStringLiteral("statisticsPage")));
-        home.select(Section::Communications);
-        QTRY_VERIFY(view->findChild<QQuickItem *>(QStringLiteral("notReadyPage")));
+        const std::pair<Section, const char *> others[]
+            = {{Section::Communications, "communicationsPage"}, {Section::Partner, "partnerPage"},
+                {Section::Settings, "settingsPage"}, {Section::Sms, "smsPage"},
+                {Section::Gpt, "gptPage"}};
+        for (const auto &[section, name] : others) {
+            home.select(section);
+            QTRY_VERIFY2(view->findChild<QQuickItem *>(QLatin1String(name)), name);
+        }
+        QVERIFY(!view->findChild<QQuickItem *>(QStringLiteral("notReadyPage")));
     }
 
     // The overview is the first page; each showing asks the service afresh, so its figures

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TezoCrm.Ui
+import TezoCrm.Home
+
+// The GPT consultant is blocked until a secure gateway exists: a card with the request limit
+// left in the profile.
+Item {
+    id: page
+
+    required property GptPlaceholderState state
+
+    Rectangle {
+        objectName: "gptCard"
+        anchors.centerIn: parent
+        width: Math.min(600, page.width - 32)
+        height: content.implicitHeight + 56
+        radius: Theme.cardRadius
+        color: Theme.surface
+        border.color: Theme.border
+
+        ColumnLayout {
+            id: content
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.margins: 28
+            spacing: 0
+
+            Icon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "auto_awesome"
+                size: 64
+                color: Theme.brand
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 18
+                text: "GPT-консультант"
+                font.pixelSize: 24
+                font.weight: Font.DemiBold
+                color: Theme.textColor
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Label {
+                objectName: "gptLimit"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: "Доступный лимит: " + page.state.limit
+                textFormat: Text.PlainText
+                font.weight: Font.DemiBold
+                color: Theme.textColor
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 14
+                text: "Старый модуль обращается к внешнему сервису по незащищённому HTTP. В приложении он временно заблокирован до подключения защищённого шлюза; лимит запросов не расходуется."
+                color: Theme.muted
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+}
