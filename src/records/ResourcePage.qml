@@ -18,6 +18,7 @@ Item {
     readonly property bool contracts: kind === "contracts"
     readonly property bool narrow: width < 720
     property string pendingRemovalTitle
+    readonly property Component pagingRow: Qt.createComponent("PagingRow.qml")
     property var pendingRemoval: ({})
     // A row was tapped or Enter pressed on it.
     signal rowOpened(var record)
@@ -265,6 +266,10 @@ Item {
                 ScrollBar.vertical: ScrollBar { }
                 Accessible.name: page.state.definition.singular
                 delegate: page.planner ? plannerRow : page.contracts ? contractCard : genericRow
+                // The list ends with the paging row while there are more records. Made from
+                // its file: an inline component cannot be a footer in a bound file.
+                footer: page.pagingRow
+                onFooterItemChanged: if (footerItem) footerItem.state = page.state
 
                 // The arrow keys move between rows; Enter opens the row, Delete asks to delete it.
                 // Rows of every kind have clicked() and requestRemoval().
@@ -282,28 +287,6 @@ Item {
             }
         }
 
-        // While there are more records: a spinner while they load, otherwise "Показать ещё".
-        Item {
-            objectName: "pagingRow"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 52
-            visible: page.state.hasMore && !page.state.loading && page.state.error.length === 0
-            BusyIndicator {
-                anchors.centerIn: parent
-                running: page.state.loadingMore
-                visible: running
-            }
-            Button {
-                objectName: "moreButton"
-                anchors.centerIn: parent
-                visible: !page.state.loadingMore
-                flat: true
-                text: "Показать ещё"
-                font.capitalization: Font.MixedCase
-                Accessible.name: text
-                onClicked: page.state.requestMore()
-            }
-        }
     }
 
     Component {

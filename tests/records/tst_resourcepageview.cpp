@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(child(view, "filterBody")->isVisible(), filtersOpen);
         QCOMPARE(child(view, "countLine")->property("text").toString(),
             QStringLiteral("Показано 1 из 3"));
-        QVERIFY(child(view, "pagingRow")->isVisible());
+        QTRY_VERIFY(child(view, "pagingRow") && child(view, "pagingRow")->isVisible());
     }
 
     // One row of columns from 1380 pixels, stacked below; the frame shows the renewal mark.
