@@ -12,9 +12,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -859,6 +862,54 @@ private Q_SLOTS:
         QFETCH(std::exception_ptr, failure);
         QFETCH(QString, message);
         QCOMPARE(failureMessage(failure), message);
+    }
+
+    // A service whose certificate nobody vouches for is not talked to: the client says it has
+    // no connection, and the service gets no request, so no password leaves the machine.
+    void selfSignedServiceIsRefused()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                QStringLiteral("-keyout"), folder.filePath(QStringLiteral("key.pem")),
+                QStringLiteral("-out"), folder.filePath(QStringLiteral("cert.pem"))});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile certificateFile(folder.filePath(QStringLiteral("cert.pem")));
+        QFile keyFile(folder.filePath(QStringLiteral("key.pem")));
+        QVERIFY(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(&certificateFile, QSsl::Pem);
+        const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+        QVERIFY(!certificate.isNull() && !key.isNull());
+
+        FakeService secure(certificate, key);
+        secure.onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 200,
+            R"({"token":"t","user":{"id":1}})");
+        QCOMPARE(secure.baseUrl().scheme(), QStringLiteral("https"));
+        TezoApi api(secure.baseUrl(), m_store.get());
+        const auto outcome
+            = runTask(api.login(QStringLiteral("anna@example.ru"), QStringLiteral("secret")));
+        QCOMPARE(failureOf(outcome), apiFailure(Unreachable));
+        QVERIFY(secure.requests().isEmpty());
+        QVERIFY(!m_store->values().contains(TezoApi::TokenKey));
+
+        // Trusted, the same certificate lets the request through: the refusal was the
+        // certificate's, not the test service's.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        TezoApi trustingApi(secure.baseUrl(), m_store.get());
+        const auto accepted = runTask(
+            trustingApi.login(QStringLiteral("anna@example.ru"), QStringLiteral("secret")));
+        QSslConfiguration::setDefaultConfiguration(original);
+        QCOMPARE(failureOf(accepted), QString());
+        QCOMPARE(secure.requests().size(), 1);
     }
 
     void serviceOrigin_data()

@@ -24,9 +24,21 @@ FakeService::FakeService(QObject *parent)
     Q_ASSERT(m_port != 0);
 }
 
+FakeService::FakeService(const QSslCertificate &certificate, const QSslKey &key, QObject *parent)
+    : QAbstractHttpServer(parent)
+    , m_tls(true)
+{
+    sslSetup(certificate, key);
+    m_port = listen(QHostAddress::LocalHost, 0);
+    Q_ASSERT(m_port != 0);
+}
+
 QUrl FakeService::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(BasePath));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(m_port)
+                    .arg(BasePath));
 }
 
 void FakeService::on(const QString &method, const QString &path, Reply reply)

@@ -6,6 +6,8 @@
 #include <QHttpServerResponder>
 #include <QList>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
@@ -35,6 +37,8 @@ public:
     };
 
     explicit FakeService(QObject *parent = nullptr);
+    // Over TLS with this certificate and key; the base address is then https.
+    FakeService(const QSslCertificate &certificate, const QSslKey &key, QObject *parent = nullptr);
 
     // The API base address to give the client: http://127.0.0.1:<port>/netcat/modules/api/public
     [[nodiscard]] QUrl baseUrl() const;
@@ -57,6 +61,7 @@ protected:
 
 private:
     quint16 m_port = 0;
+    bool m_tls = false;
     QHash<QString, Reply> m_replies; // "METHOD path"
     QList<Received> m_requests;
     struct Held {
