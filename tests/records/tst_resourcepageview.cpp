@@ -103,12 +103,17 @@ private Q_SLOTS:
             R"({"data":{"items":[{"id":4,"insurance_name":"ОСАГО","numb":"ХХХ 1","prolongation":1,)"
             R"("contract":2,"contract_name":"Новый","company_name":"Страховая №1","client_name":"Фёдоров Антон Борисович","car":"Nissan X-Trail","num_auto":"С537ХА66","comment":"Оплата картой в офисе","begin":"2026-12-13","end":"2027-12-12","date":"2026-12-15","amount":5230,"amount_percent":1150.6,"percent":22,"user_name":"Анна Сергеевна Петрова","created":"2026-12-09 10:00:00"}],"total":1}})");
         QQuickItem *view = show(contractsDefinition(), width);
-        QTRY_VERIFY(child(view, "wideContract"));
-        QCOMPARE(child(view, "wideContract")->isVisible(), wide);
-        QCOMPARE(child(view, "narrowContract")->isVisible(), !wide);
+        // Only the layout the width calls for is made.
+        QTRY_VERIFY(child(view, wide ? "wideContract" : "narrowContract"));
+        QVERIFY(!child(view, wide ? "narrowContract" : "wideContract"));
         QCOMPARE(child(view, "contractHeading")->property("text").toString(),
             QStringLiteral("ОСАГО №ХХХ 1"));
         QCOMPARE(child(view, "markBar")->property("color").value<QColor>(), QColor("#22A447"));
+
+        // Across the line the card changes its layout live.
+        view->window()->setWidth(wide ? 1427 : 1428);
+        QTRY_VERIFY(child(view, wide ? "narrowContract" : "wideContract"));
+        QTRY_VERIFY(!child(view, wide ? "wideContract" : "narrowContract"));
     }
 
     void emptyAndFailed()
