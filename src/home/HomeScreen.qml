@@ -54,29 +54,9 @@ Rectangle {
         target: screen.home
         function onPageChanged() { screen.showPage(); }
     }
+    // The screen's snack-bar lines, its pages' included.
     Connections {
         target: screen.home
-        function onMessage(text: string) { snackBar.show(text); }
-    }
-    // The pages' action messages.
-    Connections {
-        target: screen.home.resourcePage
-        function onMessage(text: string) { snackBar.show(text); }
-    }
-    Connections {
-        target: screen.home.statisticsPage
-        function onMessage(text: string) { snackBar.show(text); }
-    }
-    Connections {
-        target: screen.home.settingsPage
-        function onMessage(text: string) { snackBar.show(text); }
-    }
-    Connections {
-        target: screen.home.communicationsPage
-        function onMessage(text: string) { snackBar.show(text); }
-    }
-    Connections {
-        target: screen.home.partnerPage
         function onMessage(text: string) { snackBar.show(text); }
     }
 

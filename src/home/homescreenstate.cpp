@@ -170,6 +170,16 @@ void HomeScreenState::signOut()
     m_session->signOut();
 }
 
+namespace {
+
+// Lets go of a page's state: it goes once the view that shows it has let go of it too.
+template<typename State> void dropLater(std::unique_ptr<State> &state)
+{
+    if (state) state.release()->deleteLater();
+}
+
+} // namespace
+
 void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int version)
 {
     m_section = section;
@@ -177,27 +187,13 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     m_pageVersion = version;
     // Every change of the page's identity makes a fresh page: search, scroll and data go. The
     // old page's state goes after the view has let go of it.
-    if (m_resourcePage) {
-        m_resourcePage.release()->deleteLater();
-    }
-    if (m_dashboardPage) {
-        m_dashboardPage.release()->deleteLater();
-    }
-    if (m_statisticsPage) {
-        m_statisticsPage.release()->deleteLater();
-    }
-    if (m_settingsPage) {
-        m_settingsPage.release()->deleteLater();
-    }
-    if (m_communicationsPage) {
-        m_communicationsPage.release()->deleteLater();
-    }
-    if (m_partnerPage) {
-        m_partnerPage.release()->deleteLater();
-    }
-    if (m_gptPage) {
-        m_gptPage.release()->deleteLater();
-    }
+    dropLater(m_resourcePage);
+    dropLater(m_dashboardPage);
+    dropLater(m_statisticsPage);
+    dropLater(m_settingsPage);
+    dropLater(m_communicationsPage);
+    dropLater(m_partnerPage);
+    dropLater(m_gptPage);
     const QString path = CrmSection::resourcePath(section);
     if (const ResourceDefinition *definition = definitionFor(path)) {
         m_resourcePage = std::make_unique<ResourcePageState>(
@@ -229,6 +225,16 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     } else if (section == CrmSection::Gpt) {
         m_gptPage = std::make_unique<GptPlaceholderState>(m_api);
         m_gptPage->refresh();
+    }
+    // The page's snack-bar lines are the screen's.
+    for (QObject *page : std::initializer_list<QObject *>{m_resourcePage.get(),
+             m_statisticsPage.get(), m_settingsPage.get(), m_communicationsPage.get(),
+             m_dashboardPage.get(), m_gptPage.get()}) {
+        if (auto *state = qobject_cast<PageState *>(page))
+            connect(state, &PageState::message, this, &HomeScreenState::message);
+    }
+    if (m_partnerPage) {
+        connect(m_partnerPage.get(), &PartnerState::message, this, &HomeScreenState::message);
     }
     Q_EMIT pageChanged();
 }

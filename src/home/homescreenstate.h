@@ -122,7 +122,7 @@ public:
 Q_SIGNALS:
     void pageChanged();
     void popupsChanged();
-    // One line for the snack bar.
+    // One line for the snack bar: the screen's own and those of the page shown.
     void message(const QString &text);
 
 private:

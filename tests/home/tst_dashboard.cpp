@@ -1,5 +1,6 @@
 #include "dashboardstate.h"
 #include "fakeservice.h"
+#include "pagewindow.h"
 #include "quickitems.h"
 #include "signedinclient.h"
 #include "taskrunner.h"
@@ -85,8 +86,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_view.reset();
-        m_engine.reset();
+        m_window.reset();
         m_state.reset();
     }
 
@@ -359,26 +359,7 @@ private:
     QQuickItem *show(int width)
     {
         m_state->refresh();
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport TezoCrm.Home\n"
-                          "Window {\n"
-                          "    id: window\n"
-                          "    required property DashboardState state\n"
-                          "    height: 900; visible: true\n"
-                          "    DashboardPage { objectName: \"page\"; anchors.fill: parent;"
-                          " state: window.state }\n"
-                          "}",
-            QUrl());
-        m_view.reset(component.createWithInitialProperties(
-            {{QStringLiteral("state"), QVariant::fromValue(m_state.get())},
-                {QStringLiteral("width"), width}}));
-        if (!m_view) {
-            qWarning().noquote() << component.errorString();
-            return nullptr;
-        }
-        return m_view->findChild<QQuickItem *>(QStringLiteral("page"));
+        return m_window.show("TezoCrm.Home", "DashboardPage", m_state.get(), width);
     }
 
     static QQuickItem *child(QQuickItem *view, const char *name)
@@ -403,8 +384,7 @@ private:
     std::unique_ptr<SignedInClient> m_client;
     FakeService *m_service = nullptr;
     std::unique_ptr<DashboardState> m_state;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_view;
+    PageWindow m_window;
 };
 
 QTEST_MAIN(TestDashboard)

@@ -1,4 +1,5 @@
 #include "fakeservice.h"
+#include "pagewindow.h"
 #include "quickitems.h"
 #include "signedinclient.h"
 #include "statisticsformat.h"
@@ -71,8 +72,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_view.reset();
-        m_engine.reset();
+        m_window.reset();
         m_state.reset();
     }
 
@@ -452,26 +452,7 @@ private:
     QQuickItem *show(int width)
     {
         m_state->refresh();
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport TezoCrm.Home\n"
-                          "Window {\n"
-                          "    id: window\n"
-                          "    required property StatisticsState state\n"
-                          "    height: 900; visible: true\n"
-                          "    StatisticsPage { objectName: \"page\"; anchors.fill: parent;"
-                          " state: window.state }\n"
-                          "}",
-            QUrl());
-        m_view.reset(component.createWithInitialProperties(
-            {{QStringLiteral("state"), QVariant::fromValue(m_state.get())},
-                {QStringLiteral("width"), width}}));
-        if (!m_view) {
-            qWarning().noquote() << component.errorString();
-            return nullptr;
-        }
-        return m_view->findChild<QQuickItem *>(QStringLiteral("page"));
+        return m_window.show("TezoCrm.Home", "StatisticsPage", m_state.get(), width);
     }
 
     static QQuickItem *child(QQuickItem *view, const char *name)
@@ -496,8 +477,7 @@ private:
     std::unique_ptr<SignedInClient> m_client;
     FakeService *m_service = nullptr;
     std::unique_ptr<StatisticsState> m_state;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_view;
+    PageWindow m_window;
 };
 
 QTEST_MAIN(TestStatistics)

@@ -1,5 +1,6 @@
 #include "fakeservice.h"
 #include "memorysecurestore.h"
+#include "pagewindow.h"
 #include "quickitems.h"
 #include "resourcepagestate.h"
 #include "resourceschema.h"
@@ -49,8 +50,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_view.reset();
-        m_engine.reset();
+        m_window.reset();
         m_state.reset();
     }
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
         auto *list = child(view, "recordList");
         list->forceActiveFocus();
         QTRY_VERIFY(list->hasActiveFocus());
-        auto *window = qobject_cast<QQuickWindow *>(m_view.get());
+        auto *window = qobject_cast<QQuickWindow *>(m_window.window.get());
         QSignalSpy opened(view, SIGNAL(rowOpened(QVariant)));
 
         window->requestActivate();
@@ -289,7 +289,7 @@ private Q_SLOTS:
                          "field_phone")));
         auto *box = findItem(field, "textBox");
         QVERIFY(box);
-        auto *window = qobject_cast<QQuickWindow *>(m_view.get());
+        auto *window = qobject_cast<QQuickWindow *>(m_window.window.get());
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         box->forceActiveFocus();
@@ -335,27 +335,7 @@ private:
     {
         m_state = std::make_unique<ResourcePageState>(m_api, definition);
         m_state->reload();
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(m_engine.get());
-        // In a window: a list makes its rows when the window lays it out.
-        component.setData(
-            "import QtQuick\nimport TezoCrm.Records\n"
-            "Window {\n"
-            "    id: window\n"
-            "    required property ResourcePageState state\n"
-            "    height: 900; visible: true\n"
-            "    ResourcePage { objectName: \"page\"; anchors.fill: parent; state: window.state }\n"
-            "}",
-            QUrl());
-        m_view.reset(component.createWithInitialProperties(
-            {{QStringLiteral("state"), QVariant::fromValue(m_state.get())},
-                {QStringLiteral("width"), width}}));
-        if (!m_view) {
-            qWarning().noquote() << component.errorString();
-            return nullptr;
-        }
-        return m_view->findChild<QQuickItem *>(QStringLiteral("page"));
+        return m_window.show("TezoCrm.Records", "ResourcePage", m_state.get(), width);
     }
 
     static QQuickItem *child(QQuickItem *view, const char *name) { return findItem(view, name); }
@@ -365,8 +345,7 @@ private:
     MemorySecureStore *m_store = nullptr;
     TezoApi *m_api = nullptr;
     std::unique_ptr<ResourcePageState> m_state;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QObject> m_view;
+    PageWindow m_window;
 };
 
 QTEST_MAIN(TestResourcePageView)
