@@ -13,8 +13,6 @@ Popup {
     id: dialog
 
     required property GlobalSearchState search
-    // The hit marked with the arrow keys; -1 for none.
-    property int markedRow: -1
     readonly property bool narrow: width < 720
 
     // A fresh search each time: no query, no hits from last time.
@@ -25,20 +23,6 @@ Popup {
         field.forceActiveFocus();
     }
 
-    function moveMark(step: int) {
-        const count = dialog.search.hits.count;
-        if (!list.visible || count === 0)
-            return;
-        dialog.markedRow = Math.max(0, Math.min(count - 1, dialog.markedRow + step));
-        list.positionViewAtIndex(dialog.markedRow, ListView.Contain);
-    }
-
-    function accept() {
-        if (list.visible && dialog.markedRow >= 0)
-            dialog.search.choose(dialog.markedRow);
-        else
-            dialog.search.submit();
-    }
 
     objectName: "globalSearchDialog"
     parent: Overlay.overlay
@@ -55,7 +39,10 @@ Popup {
     Connections {
         target: dialog.search
         function onChosen() { dialog.close(); }
-        function onViewChanged() { dialog.markedRow = -1; }
+        function onMarkedRowChanged() {
+            if (dialog.search.markedRow >= 0)
+                list.positionViewAtIndex(dialog.search.markedRow, ListView.Contain);
+        }
     }
 
     background: Rectangle {
@@ -108,10 +95,10 @@ Popup {
                     Accessible.name: "Глобальный поиск"
                     background: null
                     onTextEdited: dialog.search.query = text
-                    Keys.onDownPressed: dialog.moveMark(1)
-                    Keys.onUpPressed: dialog.moveMark(-1)
-                    Keys.onReturnPressed: dialog.accept()
-                    Keys.onEnterPressed: dialog.accept()
+                    Keys.onDownPressed: dialog.search.moveMark(1)
+                    Keys.onUpPressed: dialog.search.moveMark(-1)
+                    Keys.onReturnPressed: dialog.search.accept()
+                    Keys.onEnterPressed: dialog.search.accept()
                     Keys.onEscapePressed: dialog.close()
                 }
                 ToolButton {
@@ -217,7 +204,7 @@ Popup {
                         topPadding: 10
                         bottomPadding: 10
                         focusPolicy: Qt.NoFocus
-                        highlighted: entry.index === dialog.markedRow
+                        highlighted: entry.index === dialog.search.markedRow
                         Accessible.name: entry.kindLabel.length > 0
                                          ? entry.title + ", " + entry.kindLabel : entry.title
                         Accessible.description: entry.subtitle

@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype MinimumLength = 2;
@@ -37,6 +39,11 @@ GlobalSearchState::GlobalSearchState(TezoApi *api, QObject *parent)
     connect(this, &PageState::loadingChanged, this, &GlobalSearchState::viewChanged);
     connect(this, &PageState::errorChanged, this, &GlobalSearchState::viewChanged);
     connect(&m_hits, &MapListModel::countChanged, this, &GlobalSearchState::viewChanged);
+    connect(this, &GlobalSearchState::viewChanged, this, [this] {
+        if (m_markedRow < 0) return;
+        m_markedRow = -1;
+        Q_EMIT markedRowChanged();
+    });
 }
 
 void GlobalSearchState::setQuery(const QString &query)
@@ -132,6 +139,24 @@ void GlobalSearchState::reset()
 void GlobalSearchState::submit()
 {
     startDetached(search(), "Global search");
+}
+
+void GlobalSearchState::moveMark(int step)
+{
+    if (hintShown() || loading() || m_hits.count() == 0) return;
+    const int row = std::clamp(m_markedRow + step, 0, m_hits.count() - 1);
+    if (row == m_markedRow) return;
+    m_markedRow = row;
+    Q_EMIT markedRowChanged();
+}
+
+void GlobalSearchState::accept()
+{
+    if (m_markedRow >= 0) {
+        choose(m_markedRow);
+    } else {
+        submit();
+    }
 }
 
 bool GlobalSearchState::choose(int row)

@@ -32,6 +32,8 @@ class GlobalSearchState : public PageState
     Q_PROPERTY(bool hintShown READ hintShown NOTIFY viewChanged)
     // Rows {type, id, title, subtitle, kindLabel, glyph, group}; title never empty.
     Q_PROPERTY(MapListModel *hits READ hits CONSTANT)
+    // The hit marked with the arrow keys; -1 for none. Any change of the view clears it.
+    Q_PROPERTY(int markedRow READ markedRow NOTIFY markedRowChanged)
 
 public:
     static inline const QString Hint = QStringLiteral(
@@ -58,10 +60,16 @@ public:
     Q_INVOKABLE void reset();
     // The hit in this row is chosen; false when there is no such row.
     Q_INVOKABLE bool choose(int row);
+    [[nodiscard]] int markedRow() const { return m_markedRow; }
+    // Up (-1) and Down (+1) through the hits on show, stopping at the ends.
+    Q_INVOKABLE void moveMark(int step);
+    // Enter: the marked hit is chosen, or the query searched when none is marked.
+    Q_INVOKABLE void accept();
 
 Q_SIGNALS:
     void queryChanged();
     void viewChanged();
+    void markedRowChanged();
     void chosen(CrmSection::Section section, qint64 id);
 
 private:
@@ -73,6 +81,7 @@ private:
 
     TezoApi *m_api;
     QString m_query;
+    int m_markedRow = -1;
     bool m_submitted = false;
     MapListModel m_hits;
 };
