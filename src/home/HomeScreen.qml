@@ -17,35 +17,14 @@ Rectangle {
 
     color: Theme.background
 
+    // The page of the section, with its state; the placeholder takes the section's title.
     function showPage() {
-        if (screen.home.resourcePage)
-            page.setSource("qrc:/TezoCrm/Records/ResourcePage.qml",
-                           { objectName: "resourcePage", state: screen.home.resourcePage });
-        else if (screen.home.dashboardPage)
-            page.setSource("qrc:/TezoCrm/Home/DashboardPage.qml",
-                           { objectName: "dashboardPage", state: screen.home.dashboardPage });
-        else if (screen.home.statisticsPage)
-            page.setSource("qrc:/TezoCrm/Home/StatisticsPage.qml",
-                           { objectName: "statisticsPage", state: screen.home.statisticsPage });
-        else if (screen.home.settingsPage)
-            page.setSource("qrc:/TezoCrm/Settings/SettingsPage.qml",
-                           { objectName: "settingsPage", state: screen.home.settingsPage });
-        else if (screen.home.communicationsPage)
-            page.setSource("qrc:/TezoCrm/Home/CommunicationsPage.qml",
-                           { objectName: "communicationsPage",
-                             state: screen.home.communicationsPage });
-        else if (screen.home.partnerPage)
-            page.setSource("qrc:/TezoCrm/Home/PartnerPage.qml",
-                           { objectName: "partnerPage", state: screen.home.partnerPage });
-        else if (screen.home.gptPage)
-            page.setSource("qrc:/TezoCrm/Home/GptPlaceholderPage.qml",
-                           { objectName: "gptPage", state: screen.home.gptPage });
-        else if (screen.home.section === CrmSection.Sms)
-            page.setSource("qrc:/TezoCrm/Home/SmsPlaceholderPage.qml",
-                           { objectName: "smsPage" });
-        else
-            page.setSource("qrc:/TezoCrm/Home/NotReadyPage.qml",
-                           { objectName: "notReadyPage", title: screen.home.title });
+        const properties = { objectName: screen.home.pageName };
+        if (screen.home.pageState !== null)
+            properties.state = screen.home.pageState;
+        else if (screen.home.pageName === "notReadyPage")
+            properties.title = screen.home.title;
+        page.setSource(screen.home.pageFile, properties);
     }
 
     Component.onCompleted: showPage()

@@ -131,6 +131,51 @@ void HomeScreenState::setPopups(QVariantList popups)
     Q_EMIT popupsChanged();
 }
 
+namespace {
+
+struct PageView {
+    const char *file;
+    const char *name;
+};
+
+// The view of the page shown: its file and its object name.
+PageView pageViewOf(const HomeScreenState &home)
+{
+    if (home.resourcePage()) return {"qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage"};
+    if (home.dashboardPage()) return {"qrc:/TezoCrm/Home/DashboardPage.qml", "dashboardPage"};
+    if (home.statisticsPage()) return {"qrc:/TezoCrm/Home/StatisticsPage.qml", "statisticsPage"};
+    if (home.settingsPage()) return {"qrc:/TezoCrm/Settings/SettingsPage.qml", "settingsPage"};
+    if (home.communicationsPage())
+        return {"qrc:/TezoCrm/Home/CommunicationsPage.qml", "communicationsPage"};
+    if (home.partnerPage()) return {"qrc:/TezoCrm/Home/PartnerPage.qml", "partnerPage"};
+    if (home.gptPage()) return {"qrc:/TezoCrm/Home/GptPlaceholderPage.qml", "gptPage"};
+    if (home.section() == CrmSection::Sms)
+        return {"qrc:/TezoCrm/Home/SmsPlaceholderPage.qml", "smsPage"};
+    return {"qrc:/TezoCrm/Home/NotReadyPage.qml", "notReadyPage"};
+}
+
+} // namespace
+
+QObject *HomeScreenState::pageState() const
+{
+    for (QObject *state : std::initializer_list<QObject *>{m_resourcePage.get(),
+             m_dashboardPage.get(), m_statisticsPage.get(), m_settingsPage.get(),
+             m_communicationsPage.get(), m_partnerPage.get(), m_gptPage.get()}) {
+        if (state) return state;
+    }
+    return nullptr;
+}
+
+QString HomeScreenState::pageFile() const
+{
+    return QString::fromLatin1(pageViewOf(*this).file);
+}
+
+QString HomeScreenState::pageName() const
+{
+    return QString::fromLatin1(pageViewOf(*this).name);
+}
+
 QString HomeScreenState::pageKey() const
 {
     return QStringLiteral("%1:%2:%3").arg(int(m_section)).arg(m_focusId).arg(m_pageVersion);
@@ -227,13 +272,9 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
         m_gptPage->refresh();
     }
     // The page's snack-bar lines are the screen's.
-    for (QObject *page : std::initializer_list<QObject *>{m_resourcePage.get(),
-             m_statisticsPage.get(), m_settingsPage.get(), m_communicationsPage.get(),
-             m_dashboardPage.get(), m_gptPage.get()}) {
-        if (auto *state = qobject_cast<PageState *>(page))
-            connect(state, &PageState::message, this, &HomeScreenState::message);
-    }
-    if (m_partnerPage) {
+    if (auto *state = qobject_cast<PageState *>(pageState())) {
+        connect(state, &PageState::message, this, &HomeScreenState::message);
+    } else if (m_partnerPage) {
         connect(m_partnerPage.get(), &PartnerState::message, this, &HomeScreenState::message);
     }
     Q_EMIT pageChanged();

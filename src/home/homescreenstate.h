@@ -40,6 +40,11 @@ class HomeScreenState : public QObject
     Q_PROPERTY(qint64 focusId READ focusId NOTIFY pageChanged)
     Q_PROPERTY(int pageVersion READ pageVersion NOTIFY pageChanged)
     Q_PROPERTY(QString pageKey READ pageKey NOTIFY pageChanged)
+    // The page's view: its file, its object name and the state it is given (null for a page
+    // without one).
+    Q_PROPERTY(QString pageFile READ pageFile NOTIFY pageChanged)
+    Q_PROPERTY(QString pageName READ pageName NOTIFY pageChanged)
+    Q_PROPERTY(QObject *pageState READ pageState NOTIFY pageChanged)
     // The position of the section in the navigation; -1 for a section without an entry.
     Q_PROPERTY(int navigationIndex READ navigationIndex NOTIFY pageChanged)
     Q_PROPERTY(QVariantList navigation READ navigation CONSTANT)
@@ -72,6 +77,9 @@ public:
     [[nodiscard]] int pageVersion() const { return m_pageVersion; }
     // Section, focus id and version: the page is made afresh whenever it changes.
     [[nodiscard]] QString pageKey() const;
+    [[nodiscard]] QString pageFile() const;
+    [[nodiscard]] QString pageName() const;
+    [[nodiscard]] QObject *pageState() const;
     [[nodiscard]] int navigationIndex() const;
     // One entry per navigable section: {section, label, glyph, icon}.
     [[nodiscard]] QVariantList navigation() const;
