@@ -13,7 +13,8 @@ ApplicationWindow {
     height: 820
     minimumWidth: 420
     minimumHeight: 560
-    visible: true
+    // A start at login waits in the tray; the root shows the window if there is none.
+    visible: !app.startHidden
     // Who is signed in shows in the title bar and the task switcher.
     title: app.session.userName.length > 0 ? "TEZO CRM — " + app.session.userName : "TEZO CRM"
     color: Theme.background
@@ -75,6 +76,22 @@ ApplicationWindow {
     Loader {
         active: window.app.passwordPrompt.active
         onActiveChanged: if (active) setSource("qrc:/TezoCrm/Security/PasswordDialog.qml", { prompt: window.app.passwordPrompt })
+    }
+
+    // The tray icon is made in the background from its own file, so its module does not
+    // slow the start. Where it cannot be made, closing the window quits as usual.
+    Component.onCompleted: {
+        const tray = Qt.createComponent("qrc:/TezoCrm/App/TrayIcon.qml", Component.Asynchronous);
+        const make = () => {
+            if (tray.status === Component.Ready)
+                tray.createObject(window, { app: window.app });
+            else if (tray.status === Component.Error)
+                window.app.setTrayAvailable(false);
+        };
+        if (tray.status === Component.Loading)
+            tray.statusChanged.connect(make);
+        else
+            make();
     }
 
     // A clicked notification brings the home screen to the front: open dialogs close.

@@ -9,6 +9,7 @@
 #include "signedinwork.h"
 #include "tezoapi.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtDebug>
@@ -22,6 +23,7 @@ TezoCrmApp::TezoCrmApp(std::unique_ptr<SecureStore> storage, QUrl baseUrl,
     , m_notifications(notifications)
     , m_clock(clock ? std::move(clock) : systemClock())
     , m_passwordPrompt(new PasswordDialogPrompt(this))
+    , m_background(new BackgroundMode(this))
 {
     Q_ASSERT(m_storage && m_notifications);
     if (!m_deviceAuth) {
@@ -148,6 +150,46 @@ void TezoCrmApp::watch(QWindow *window)
             handleLifecycle(Lifecycle::Hidden);
         }
     });
+    m_window = window;
+    window->installEventFilter(this);
+    if (m_startHidden && m_trayKnown && !m_background->available()) showWindow();
+}
+
+void TezoCrmApp::setTrayAvailable(bool available)
+{
+    m_trayKnown = true;
+    m_background->setAvailable(available);
+    // Hidden, the window is closed only by the tray's "Выйти".
+    QGuiApplication::setQuitOnLastWindowClosed(!available);
+    if (!available && m_window && !m_window->isVisible()) showWindow();
+}
+
+void TezoCrmApp::showWindow()
+{
+    if (!m_window) return;
+    if (m_window->visibility() == QWindow::Minimized || !m_window->isVisible()) {
+        m_window->showNormal();
+    }
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void TezoCrmApp::quit()
+{
+    m_quitting = true;
+    QCoreApplication::quit();
+}
+
+bool TezoCrmApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Quitting closes every window first; only a close by the user goes to the tray.
+    if (watched == m_window && event->type() == QEvent::Close && m_background->available()
+        && !m_quitting) {
+        event->ignore();
+        m_window->hide();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TezoCrmApp::Lifecycle TezoCrmApp::lifecycleFor(Qt::ApplicationState state)
@@ -177,6 +219,7 @@ void TezoCrmApp::followSignedInState()
         m_home = std::make_unique<HomeScreenState>(
             m_api.get(), m_session.get(), m_notifications, m_clock);
         m_home->setAppLock(m_appLock.get());
+        m_home->setBackgroundMode(m_background);
         m_home->start();
         Q_EMIT homeChanged();
     } else {
@@ -192,6 +235,7 @@ void TezoCrmApp::openNotification()
     if (!m_notifications->openedPlannerId() && !m_notifications->openedContractId()) {
         return;
     }
+    showWindow(); // also from the tray, or from behind other windows
     if (!m_session->signedIn()) {
         return;
     }

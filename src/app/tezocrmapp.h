@@ -1,6 +1,7 @@
 #pragma once
 
 #include "applockcontroller.h"
+#include "backgroundmode.h"
 #include "clock.h"
 #include "deviceauth.h"
 #include "homescreenstate.h"
@@ -9,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QWindow>
@@ -42,6 +44,9 @@ class TezoCrmApp : public QObject
     Q_PROPERTY(Content content READ content NOTIFY contentChanged)
     Q_PROPERTY(QString storageError READ storageError NOTIFY contentChanged)
     Q_PROPERTY(HomeScreenState *home READ home NOTIFY homeChanged)
+    Q_PROPERTY(BackgroundMode *background READ background CONSTANT)
+    // Started by the autostart entry: the window stays hidden while the tray icon shows.
+    Q_PROPERTY(bool startHidden READ startHidden CONSTANT)
 
 public:
     enum class Content { Progress, Login, Lock, Home, StorageUnavailable };
@@ -71,6 +76,10 @@ public:
     // The main screen's state while it is shown (it runs the signed-in background work); null
     // otherwise.
     [[nodiscard]] HomeScreenState *home() const { return m_home.get(); }
+    [[nodiscard]] BackgroundMode *background() const { return m_background; }
+    [[nodiscard]] bool startHidden() const { return m_startHidden; }
+    // Before the window is made.
+    void setStartHidden(bool hidden) { m_startHidden = hidden; }
 
     [[nodiscard]] Content content() const;
     // Why the secure store could not be used; empty while it works.
@@ -84,8 +93,18 @@ public:
     // of a signed-in user. "inactive" (another window has the focus, ours is still visible)
     // and "detached" change nothing.
     void handleLifecycle(Lifecycle state);
-    // Follows Qt's application state and the window's visibility.
+    // Follows Qt's application state and the window's visibility, and closes the window into
+    // the tray while there is one.
     void watch(QWindow *window);
+
+    // The tray icon shows, or cannot (no tray on this desktop, or the icon failed to load).
+    // While it shows, closing the window only hides it; a hidden start without one shows the
+    // window after all.
+    Q_INVOKABLE void setTrayAvailable(bool available);
+    // Brings the window to the front: the tray's "Открыть", a clicked notification.
+    Q_INVOKABLE void showWindow();
+    // Ends the program, window and tray: the tray's "Выйти".
+    Q_INVOKABLE void quit();
     // What Qt's application state means for the lock rule.
     [[nodiscard]] static Lifecycle lifecycleFor(Qt::ApplicationState state);
 
@@ -97,6 +116,9 @@ Q_SIGNALS:
     // A clicked notification wants the home screen in front: every dialog and pushed page
     // closes.
     void dialogsCloseRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> restore();
@@ -114,4 +136,9 @@ private:
     std::unique_ptr<HomeScreenState> m_home;
     QString m_storageError;
     std::optional<std::chrono::system_clock::time_point> m_backgroundedAt;
+    BackgroundMode *m_background;
+    QPointer<QWindow> m_window;
+    bool m_startHidden = false;
+    bool m_trayKnown = false; // the tray said whether it shows
+    bool m_quitting = false;
 };

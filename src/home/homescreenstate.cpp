@@ -256,6 +256,7 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     } else if (section == CrmSection::Settings) {
         m_settingsPage = std::make_unique<SettingsState>(
             m_api, m_notifications.data(), m_appLock.data(), QStringLiteral(TEZO_ADMIN_EMAIL));
+        m_settingsPage->setBackgroundMode(m_backgroundMode.data());
         m_settingsPage->start();
     } else if (section == CrmSection::Communications) {
         m_communicationsPage = std::make_unique<CommunicationsState>(m_api);

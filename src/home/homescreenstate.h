@@ -102,6 +102,8 @@ public:
     [[nodiscard]] GlobalSearchState *search() const { return m_search.get(); }
     // The app lock whose switch the settings page shows; not owned.
     void setAppLock(AppLockController *appLock) { m_appLock = appLock; }
+    // Whether closing the window leaves the program running; the settings page tells.
+    void setBackgroundMode(BackgroundMode *mode) { m_backgroundMode = mode; }
     [[nodiscard]] SessionController *session() const { return m_session; }
     [[nodiscard]] const QVariantList &popups() const { return m_popups; }
 
@@ -153,6 +155,7 @@ private:
     std::unique_ptr<GptPlaceholderState> m_gptPage;
     std::unique_ptr<GlobalSearchState> m_search;
     QPointer<AppLockController> m_appLock;
+    QPointer<BackgroundMode> m_backgroundMode;
     CrmSection::Section m_section = CrmSection::Dashboard;
     qint64 m_focusId = 0;
     int m_pageVersion = 0;

@@ -257,6 +257,37 @@ void SettingsState::changeAppLock(bool on)
         "Changing the app lock");
 }
 
+QString SettingsState::closingNote() const
+{
+    return m_backgroundMode ? m_backgroundMode->closingNote() : QString();
+}
+
+void SettingsState::setBackgroundMode(BackgroundMode *mode)
+{
+    if (m_backgroundMode) disconnect(m_backgroundMode, nullptr, this, nullptr);
+    m_backgroundMode = mode;
+    if (mode) {
+        connect(mode, &BackgroundMode::availableChanged, this, &SettingsState::closingNoteChanged);
+    }
+    Q_EMIT closingNoteChanged();
+}
+
+void SettingsState::setAutostartEntry(AutostartEntry entry)
+{
+    m_autostart = std::move(entry);
+    Q_EMIT startsAtLoginChanged();
+}
+
+void SettingsState::changeStartsAtLogin(bool on)
+{
+    const QString failure = m_autostart.setEnabled(on);
+    if (!failure.isEmpty()) {
+        qCWarning(lcSettings) << "Autostart entry" << m_autostart.path() << "not changed";
+        showMessage(failure);
+    }
+    Q_EMIT startsAtLoginChanged();
+}
+
 void SettingsState::test()
 {
     if (!m_notifications) return;

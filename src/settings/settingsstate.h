@@ -1,6 +1,8 @@
 #pragma once
 
 #include "applockcontroller.h"
+#include "autostartentry.h"
+#include "backgroundmode.h"
 #include "notificationpreferences.h"
 #include "pagestate.h"
 
@@ -33,6 +35,10 @@ class SettingsState : public PageState
     // The profile is the administrator account's: the diagnostics section shows.
     Q_PROPERTY(bool administrator READ administrator NOTIFY profileChanged)
     Q_PROPERTY(QString serviceAddress READ serviceAddress CONSTANT)
+    // The autostart entry is there: the program starts hidden when the user logs in.
+    Q_PROPERTY(bool startsAtLogin READ startsAtLogin NOTIFY startsAtLoginChanged)
+    // What closing the window does; empty until the application says.
+    Q_PROPERTY(QString closingNote READ closingNote NOTIFY closingNoteChanged)
 
     Q_PROPERTY(bool notificationsEnabled READ notificationsEnabled NOTIFY preferencesChanged)
     Q_PROPERTY(bool plannerEnabled READ plannerEnabled NOTIFY preferencesChanged)
@@ -61,6 +67,13 @@ public:
     [[nodiscard]] QString profilePhone() const;
     [[nodiscard]] bool administrator() const;
     [[nodiscard]] QString serviceAddress() const;
+    [[nodiscard]] bool startsAtLogin() const { return m_autostart.enabled(); }
+    [[nodiscard]] QString closingNote() const;
+
+    // Whether the program runs on with its window closed (not owned).
+    void setBackgroundMode(BackgroundMode *mode);
+    // The autostart entry the switch writes; this program's in the user's folder by default.
+    void setAutostartEntry(AutostartEntry entry);
 
     [[nodiscard]] const NotificationPreferences &preferences() const { return m_preferences; }
     [[nodiscard]] bool notificationsEnabled() const { return m_preferences.enabled(); }
@@ -99,12 +112,16 @@ public:
     // Shows the preferences, stores them, sends them to the service and reschedules.
     QCoro::Task<> change(NotificationPreferences preferences);
     Q_INVOKABLE void changeAppLock(bool on);
+    // Writes or removes the autostart entry; a failure is shown and the switch stays.
+    Q_INVOKABLE void changeStartsAtLogin(bool on);
     Q_INVOKABLE void test();
     Q_INVOKABLE void copyDiagnostics();
 
 Q_SIGNALS:
     void profileChanged();
     void preferencesChanged();
+    void startsAtLoginChanged();
+    void closingNoteChanged();
 
 private:
     void requestChange(const NotificationPreferences::Changes &changes);
@@ -112,6 +129,8 @@ private:
     QPointer<TezoApi> m_api;
     QPointer<NotificationService> m_notifications;
     QPointer<AppLockController> m_appLock;
+    QPointer<BackgroundMode> m_backgroundMode;
+    AutostartEntry m_autostart = AutostartEntry::forThisProgram();
     QString m_administratorEmail;
     NotificationPreferences m_preferences;
     QVariantMap m_profile;

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -301,6 +302,51 @@ private Q_SLOTS:
         QCOMPARE(close.count(), 1);
     }
 
+    // With a tray the window closes into it and comes back from it, or from a clicked
+    // notification; without one closing closes.
+    void closingTheWindowGoesToTheTrayOnlyWhileOneShows()
+    {
+        auto root = makeRoot();
+        QWindow window;
+        root->watch(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        root->setTrayAvailable(true);
+        QVERIFY(root->background()->available());
+        QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+        QVERIFY(!window.close());
+        QVERIFY(!window.isVisible());
+        m_notifications->setOpenedPlannerId(7);
+        QVERIFY(window.isVisible());
+        m_notifications->setOpenedPlannerId(std::nullopt);
+
+        root->setTrayAvailable(false);
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+    }
+
+    // A start at login stays hidden only while the tray icon shows.
+    void hiddenStartShowsTheWindowWithoutATray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
+    void hiddenStartShowsTheWindowWithoutATray()
+    {
+        QFETCH(bool, tray);
+        auto root = makeRoot();
+        root->setStartHidden(true);
+        QWindow window;
+        root->watch(&window);
+        root->setTrayAvailable(tray);
+        QCOMPARE(window.isVisible(), !tray);
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+    }
+
     // Signing in reconciles the preferences and hands reminders and renewals to the scheduler.
     void signedInUserGetsNotificationsScheduled()
     {
@@ -357,5 +403,5 @@ private:
     std::unique_ptr<TezoCrmApp> m_root;
 };
 
-QTEST_GUILESS_MAIN(TestTezoCrmApp)
+QTEST_MAIN(TestTezoCrmApp)
 #include "tst_tezocrmapp.moc"

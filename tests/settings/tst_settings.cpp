@@ -16,6 +16,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -242,6 +243,93 @@ private Q_SLOTS:
     // The page: notifications off disables the other controls (they keep their values), the
     // renewal chips and the quiet period show with their switches, diagnostics only for the
     // administrator.
+    // The Exec line survives any path the program may live at; a line break cannot be written.
+    void autostartExecLine_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << QStringLiteral("/usr/bin/tezo-crm")
+                               << QStringLiteral(R"(Exec="/usr/bin/tezo-crm" --hidden)");
+        QTest::newRow("space") << QStringLiteral("/opt/Tezo CRM/tezo-crm")
+                               << QStringLiteral(R"(Exec="/opt/Tezo CRM/tezo-crm" --hidden)");
+        QTest::newRow("reserved")
+            << QStringLiteral(R"(/home/a"b/$x`y`/100%/tezo-crm)")
+            << QStringLiteral(R"(Exec="/home/a\\"b/\\$x\\`y\\`/100%%/tezo-crm" --hidden)");
+        QTest::newRow("backslash") << QStringLiteral(R"(/home/a\b/tezo-crm)")
+                                   << QStringLiteral(R"(Exec="/home/a\\\\b/tezo-crm" --hidden)");
+        QTest::newRow("line break") << QStringLiteral("/home/a\nb/tezo-crm") << QString();
+    }
+
+    void autostartExecLine()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        const QString text = AutostartEntry::entryText(program);
+        if (exec.isEmpty()) {
+            QVERIFY(text.isEmpty());
+            return;
+        }
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
+        QVERIFY2(lines.contains(exec), qPrintable(text));
+    }
+
+    // The switch writes and removes the entry; an entry the desktop switched off reads as off;
+    // a folder that cannot be made is reported and the switch stays off.
+    void startsAtLoginSwitch()
+    {
+        QTemporaryDir home;
+        SettingsState &state = make();
+        const QString folder = home.filePath(QStringLiteral("autostart"));
+        state.setAutostartEntry(AutostartEntry(folder, QStringLiteral("/usr/bin/tezo-crm")));
+        QSignalSpy changed(&state, &SettingsState::startsAtLoginChanged);
+        QSignalSpy messages(&state, &PageState::message);
+        QVERIFY(!state.startsAtLogin());
+
+        state.changeStartsAtLogin(true);
+        QVERIFY(state.startsAtLogin());
+        QCOMPARE(changed.count(), 1);
+        QFile entry(folder + QStringLiteral("/tezo-crm.desktop"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(entry.readAll()),
+            AutostartEntry::entryText(QStringLiteral("/usr/bin/tezo-crm")));
+        entry.close();
+
+        QVERIFY(entry.open(QIODevice::Append));
+        entry.write("Hidden=true\n");
+        entry.close();
+        QVERIFY(!state.startsAtLogin());
+
+        state.changeStartsAtLogin(false);
+        QVERIFY(!entry.exists());
+        QVERIFY(!state.startsAtLogin());
+        QVERIFY(messages.isEmpty());
+
+        QFile blocker(home.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        state.setAutostartEntry(AutostartEntry(
+            home.filePath(QStringLiteral("file/autostart")), QStringLiteral("/usr/bin/tezo-crm")));
+        state.changeStartsAtLogin(true);
+        QVERIFY(!state.startsAtLogin());
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.at(0).at(0).toString().startsWith(
+            QStringLiteral("Не удалось создать папку автозапуска")));
+    }
+
+    void closingNoteFollowsTheTray()
+    {
+        SettingsState &state = make();
+        QVERIFY(state.closingNote().isEmpty());
+        BackgroundMode mode;
+        state.setBackgroundMode(&mode);
+        QSignalSpy changed(&state, &SettingsState::closingNoteChanged);
+        QVERIFY(state.closingNote().contains(QStringLiteral("завершает программу")));
+        mode.setAvailable(true);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(state.closingNote().contains(QStringLiteral("остаётся работать в фоне")));
+    }
+
     void page()
     {
         m_service->onJson(Get, QStringLiteral("/v1/profile"), 200,
