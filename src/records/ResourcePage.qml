@@ -266,6 +266,9 @@ Item {
                 ScrollBar.vertical: ScrollBar { }
                 Accessible.name: page.state.definition.singular
                 delegate: page.planner ? plannerRow : page.contracts ? contractCard : genericRow
+                // Rows scrolled out are kept and given the next record that scrolls in: a
+                // contract card costs more to make than to fill.
+                reuseItems: true
                 // The list ends with the paging row while there are more records. Made from
                 // its file: an inline component cannot be a footer in a bound file.
                 footer: page.pagingRow
