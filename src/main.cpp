@@ -1,5 +1,6 @@
 // Process entry: platform, locale and style; the notification service; then the root object
 // and its window.
+#include "commandline.h"
 #include "crmsection.h"
 #include "detached.h"
 #include "homescreenstate.h"
@@ -141,6 +142,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &
 
     root = std::make_unique<TezoCrmApp>(std::make_unique<KeychainSecureStore>(),
         ServiceAddress::baseUrl(), NotificationService::instance());
+    root->setStartHidden(startHiddenRequested(QCoreApplication::arguments()));
     root->start(); // the stored session and the lock's switch are read at once
 
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -170,6 +172,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &
 
 int main(int argc, char *argv[])
 {
+    if (answerCommandLine(argc, argv)) return 0; // --help, --version: no display needed
     Application application(argc, argv);
     Application::setApplicationName(QStringLiteral("TEZO CRM"));
     Application::setApplicationDisplayName(QStringLiteral("TEZO CRM"));
