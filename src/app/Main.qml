@@ -78,20 +78,24 @@ ApplicationWindow {
         onActiveChanged: if (active) setSource("qrc:/TezoCrm/Security/PasswordDialog.qml", { prompt: window.app.passwordPrompt })
     }
 
-    // The tray icon is made in the background from its own file, so its module does not
-    // slow the start. Where it cannot be made, closing the window quits as usual.
-    Component.onCompleted: {
-        const tray = Qt.createComponent("qrc:/TezoCrm/App/TrayIcon.qml", Component.Asynchronous);
-        const make = () => {
-            if (tray.status === Component.Ready)
-                tray.createObject(window, { app: window.app });
-            else if (tray.status === Component.Error)
-                window.app.setTrayAvailable(false);
-        };
-        if (tray.status === Component.Loading)
-            tray.statusChanged.connect(make);
-        else
-            make();
+    // The tray icon is made from its own file a moment after the start, so that its module
+    // does not slow the first screen. Where it cannot be made, closing the window quits as usual.
+    Timer {
+        running: true
+        interval: 1500
+        onTriggered: {
+            const tray = Qt.createComponent("qrc:/TezoCrm/App/TrayIcon.qml", Component.Asynchronous);
+            const make = () => {
+                if (tray.status === Component.Ready)
+                    tray.createObject(window, { app: window.app });
+                else if (tray.status === Component.Error)
+                    window.app.setTrayAvailable(false);
+            };
+            if (tray.status === Component.Loading)
+                tray.statusChanged.connect(make);
+            else
+                make();
+        }
     }
 
     // A clicked notification brings the home screen to the front: open dialogs close.

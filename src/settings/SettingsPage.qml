@@ -172,27 +172,6 @@ Rectangle {
                 }
             }
 
-            Heading { text: "Работа в фоне" }
-            Card {
-                objectName: "backgroundCard"
-                SwitchRow {
-                    objectName: "autostartRow"
-                    icon: "power_settings_new"
-                    title: "Запускать при входе в систему"
-                    subtitle: "Программа запускается свёрнутой, чтобы напоминания приходили без открытия окна"
-                    checked: page.state.startsAtLogin
-                    onToggled: value => page.state.changeStartsAtLogin(value)
-                }
-                Divider { visible: page.state.closingNote.length > 0 }
-                SettingRow {
-                    objectName: "closingNoteRow"
-                    visible: page.state.closingNote.length > 0
-                    icon: "info"
-                    title: "Закрытие окна"
-                    subtitle: page.state.closingNote
-                }
-            }
-
             Heading { text: "Системные уведомления" }
             Card {
                 objectName: "notificationsCard"
@@ -350,6 +329,27 @@ Rectangle {
                         border.color: Theme.brand
                     }
                     onClicked: page.state.test()
+                }
+            }
+
+            Heading { text: "Работа в фоне" }
+            Card {
+                objectName: "backgroundCard"
+                SwitchRow {
+                    objectName: "autostartRow"
+                    icon: "power_settings_new"
+                    title: "Запускать при входе в систему"
+                    subtitle: "Программа запускается свёрнутой, чтобы напоминания приходили без открытия окна"
+                    checked: page.state.startsAtLogin
+                    onToggled: value => page.state.changeStartsAtLogin(value)
+                }
+                Divider { visible: page.state.closingNote.length > 0 }
+                SettingRow {
+                    objectName: "closingNoteRow"
+                    visible: page.state.closingNote.length > 0
+                    icon: "info"
+                    title: "Закрытие окна"
+                    subtitle: page.state.closingNote
                 }
             }
 
