@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -66,6 +67,8 @@ public:
     // The service's log goes to |logFile| (its directory must exist).
     bool start(const QProcessEnvironment &environment, const QString &logFile, QString *failure)
     {
+        m_banner.clear();
+        m_port = 0;
         m_process.setProcessEnvironment(environment);
         m_process.setStandardErrorFile(logFile);
         m_process.start(QStringLiteral(TEZO_DEMO_SERVICE_BINARY), QStringList());
@@ -117,9 +120,101 @@ struct HttpResult {
     int status = 0;
     QByteArray contentType;
     QByteArray allow;
+    QByteArray retryAfter;
+    QByteArray connection;
     QByteArray body;
     QJsonObject json;
     bool isJsonObject = false;
+};
+
+// A request written out by hand, so that its head and framing are exactly as
+// given. |head| holds the request line and the header fields without the
+// blank line that ends the head.
+inline QByteArray rawRequest(const QByteArray &head, const QByteArray &body = QByteArray())
+{
+    return head + QByteArrayLiteral("\r\nHost: 127.0.0.1\r\n\r\n") + body;
+}
+
+// An HTTP/1.1 client on a socket of its own. Its socket is bound to the given
+// address first: any 127.x.y.z reaches the service on 127.0.0.1, and the
+// service sees each as another client address.
+class RawClient
+{
+public:
+    RawClient(quint16 port, const QHostAddress &from)
+    {
+        if (!m_socket.bind(from)) return;
+        m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        m_socket.waitForConnected(5000);
+    }
+
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+    // Sends |bytes| as they are, without waiting for an answer.
+    void write(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(5000)) { }
+    }
+
+    // The next answer; status 0 when none came within ten seconds.
+    HttpResult readAnswer()
+    {
+        HttpResult result;
+        qsizetype headEnd = -1;
+        qint64 length = -1;
+        while (true) {
+            headEnd = m_buffer.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                length = contentLength(m_buffer.left(headEnd));
+                if (length >= 0 && m_buffer.size() >= headEnd + 4 + length) break;
+            }
+            if (!m_socket.waitForReadyRead(10000)) return result;
+            m_buffer += m_socket.readAll();
+        }
+
+        const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
+        result.status = lines.value(0).split(' ').value(1).toInt();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-type") result.contentType = value;
+            if (name == "allow") result.allow = value;
+            if (name == "retry-after") result.retryAfter = value;
+            if (name == "connection") result.connection = value.toLower();
+        }
+        result.body = m_buffer.mid(headEnd + 4, length);
+        m_buffer.remove(0, headEnd + 4 + length);
+
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(result.body, &error);
+        result.isJsonObject = error.error == QJsonParseError::NoError && document.isObject();
+        result.json = document.object();
+        return result;
+    }
+
+    HttpResult exchange(const QByteArray &request)
+    {
+        write(request);
+        return readAnswer();
+    }
+
+private:
+    static qint64 contentLength(const QByteArray &head)
+    {
+        const QList<QByteArray> lines = head.split('\n');
+        for (const QByteArray &line : lines) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+                return line.mid(colon + 1).trimmed().toLongLong();
+        }
+        return -1;
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
 };
 
 // Read-only view of a service database, for checks from outside the service.

@@ -33,10 +33,23 @@ HttpResult DemoServiceTest::send(quint16 port, const QByteArray &verb, const QSt
 
 HttpResult DemoServiceTest::loginAt(quint16 port, const QString &email, const QString &password)
 {
-    const QJsonObject body{
-        {QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
-    return send(
-        port, QByteArrayLiteral("POST"), api(QStringLiteral("/v1/auth/login")), toJson(body));
+    // Each sign-in of the tests comes from a client address of its own, so
+    // that the refused ones among them never add up to the throttle's limit.
+    return signInFrom(port, QHostAddress(kFirstClientAddress + m_clientCounter++), email, password);
+}
+
+HttpResult DemoServiceTest::signInFrom(
+    quint16 port, const QHostAddress &from, const QString &email, const QString &password)
+{
+    const QByteArray body = toJson(
+        QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+    RawClient client(port, from);
+    if (!client.isConnected()) return {};
+    return client.exchange(rawRequest(QByteArrayLiteral("POST ")
+            + api(QStringLiteral("/v1/auth/login")).toLatin1()
+            + QByteArrayLiteral(" HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: ")
+            + QByteArray::number(body.size()),
+        body));
 }
 
 HttpResult DemoServiceTest::login(const QString &email, const QString &password, quint16 port)
@@ -538,6 +551,12 @@ void DemoServiceTest::startupFailures_data()
     QTest::newRow("clock not a date") << QStringLiteral("TEZO_DEMO_NOW") << QStringLiteral("вчера");
     QTest::newRow("clock on an impossible day")
         << QStringLiteral("TEZO_DEMO_NOW") << QStringLiteral("2025-02-30T10:00:00");
+    QTest::newRow("token lifetime not a number")
+        << QStringLiteral("TEZO_DEMO_TOKEN_TTL") << QStringLiteral("30d");
+    QTest::newRow("token lifetime zero")
+        << QStringLiteral("TEZO_DEMO_TOKEN_TTL") << QStringLiteral("0");
+    QTest::newRow("control token too short")
+        << QStringLiteral("TEZO_DEMO_CONTROL_TOKEN") << QStringLiteral("0123456789abcdef");
 }
 
 void DemoServiceTest::startupFailures()

@@ -9,6 +9,17 @@
 
 using QueryItems = QList<QPair<QString, QString>>;
 
+// One sign-in as the throttle tests make it: from which client address, with
+// which credentials, and the status it must get.
+struct SignInAttempt {
+    QString from;
+    QString email;
+    QString password;
+    int status = 0;
+};
+using SignInAttempts = QList<SignInAttempt>;
+Q_DECLARE_METATYPE(SignInAttempts)
+
 class DemoServiceTest : public QObject
 {
     Q_OBJECT
@@ -99,6 +110,20 @@ private Q_SLOTS:
     void notificationPreferencesRejectBadValues_data();
     void notificationPreferencesRejectBadValues();
 
+    // Abuse limits and the fault control (tst_demoservice_limits.cpp)
+    void signInThrottle_data();
+    void signInThrottle();
+    void signInThrottleWindowSlides();
+    void tokensExpire_data();
+    void tokensExpire();
+    void oversizedBodies_data();
+    void oversizedBodies();
+    void oversizedBodyFromNetworkAccess();
+    void faultMode_data();
+    void faultMode();
+    void faultControlRefusals_data();
+    void faultControlRefusals();
+
 private:
     HttpResult send(quint16 port, const QByteArray &verb, const QString &path,
         const QByteArray &body = QByteArray(), const QByteArray &authorization = QByteArray());
@@ -109,10 +134,24 @@ private:
     // Logs in at |port| without remembering the token (for services that use
     // another database than the main one).
     HttpResult loginAt(quint16 port, const QString &email, const QString &password);
+    static HttpResult signInFrom(
+        quint16 port, const QHostAddress &from, const QString &email, const QString &password);
     // Logs in at the main service, or at |port| when it shares its database.
     HttpResult login(const QString &email, const QString &password, quint16 port = 0);
     HttpResult profile(const QString &token, quint16 port = 0);
     QJsonObject registrationForm(const QString &email, const QString &password) const;
+
+    // --- Helpers of the limit tests (tst_demoservice_limits.cpp) ---
+    // Starts |service| on the database called |name| with the clock
+    // |secondsLater| after the usual fixed moment, a token lifetime of
+    // kTokenLifetime seconds and the fault control on.
+    void startLimited(
+        ServiceProcess &service, const QString &name, qint64 secondsLater, QString *failure);
+    // The fault control's answer to a switch to |fault| (with the control
+    // token unless |token| is given).
+    HttpResult switchFault(quint16 port, const QString &fault,
+        const QByteArray &token = QByteArray(), const QByteArray &verb = QByteArrayLiteral("PUT"));
+    void checkSignIns(quint16 port, const SignInAttempts &attempts);
 
     // Remembers what must never be found in the database.
     void rememberToken(const HttpResult &result);
@@ -151,6 +190,12 @@ private:
     QStringList m_passwords;
     QStringList m_tokens;
     int m_formCounter = 0;
+    // Client addresses of the helpers' sign-ins: 127.1.0.1 on.
+    static constexpr quint32 kFirstClientAddress = 0x7F010001;
+    quint32 m_clientCounter = 0;
+    // The fault control's secret for the services of the limit tests.
+    QByteArray m_controlToken;
+    ServiceProcess m_controlled;
 
     QString m_demoToken;
     QHash<QString, QJsonArray> m_demoLists;

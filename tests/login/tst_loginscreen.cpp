@@ -41,6 +41,19 @@ class TestLoginScreen : public QObject
 {
     Q_OBJECT
 
+    // The real sign-in screen on the session under test; null (with the reason logged) when it
+    // cannot be made.
+    std::unique_ptr<QObject> makeScreen(QQmlEngine &engine)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import TezoCrm.Login\nLoginScreen { width: 600; height: 900 }", QUrl());
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("session"), QVariant::fromValue(m_session.get())}}));
+        if (!root) qWarning().noquote() << component.errorString();
+        return root;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
 
@@ -153,12 +166,8 @@ private Q_SLOTS:
     void viewFollowsState()
     {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData("import TezoCrm.Login\nLoginScreen { width: 600; height: 900 }", QUrl());
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("session"), QVariant::fromValue(m_session.get())}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root = makeScreen(engine);
+        QVERIFY(root);
         auto *form = root->property("form").value<LoginFormState *>();
         QVERIFY(form);
 
@@ -201,17 +210,42 @@ private Q_SLOTS:
         QVERIFY(item("submitButton")->isEnabled());
     }
 
+    // After too many failed sign-ins the service answers 429 with its own words on when to try
+    // again; the screen shows them as they are, and the button stays ready for that try.
+    void throttledSignInShowsServiceMessage()
+    {
+        const QString message
+            = QStringLiteral("Слишком много неудачных попыток входа. Повторите через 42 с.");
+        const QByteArray body = "{\"message\":\"" + message.toUtf8() + "\"}";
+        m_service->rawAnswer(Post, Login,
+            "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json; charset=utf-8\r\n"
+            "Retry-After: 42\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = makeScreen(engine);
+        QVERIFY(root);
+        auto *form = root->property("form").value<LoginFormState *>();
+        QVERIFY(form);
+        auto *error = root->findChild<QQuickItem *>(QStringLiteral("sessionError"));
+        QVERIFY(error);
+
+        form->setProperty("email", QStringLiteral("agent@mail.ru"));
+        form->setProperty("password", QStringLiteral("secret-123"));
+        QVERIFY(form->submit());
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->property("text").toString(), message);
+        QVERIFY(root->findChild<QQuickItem *>(QStringLiteral("submitButton"))->isEnabled());
+        QVERIFY(!m_session->signedIn());
+    }
+
     // Assistive technology finds the password fields by their names, and reads the password
     // nowhere in the tree it walks, whether the field shows it or not.
     void passwordNeverReachesAccessibility()
     {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData("import TezoCrm.Login\nLoginScreen { width: 600; height: 900 }", QUrl());
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("session"), QVariant::fromValue(m_session.get())}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root = makeScreen(engine);
+        QVERIFY(root);
         auto *form = root->property("form").value<LoginFormState *>();
         form->setRegisterMode(true);
         const QString secret = QStringLiteral("Секрет-42x");

@@ -2,6 +2,7 @@
 
 #include "credentials.h"
 #include "database.h"
+#include "serviceclock.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -52,9 +53,21 @@ QJsonObject UserRecord::toJson() const
     };
 }
 
-Accounts::Accounts(Database &database)
+Accounts::Accounts(Database &database, const ServiceClock &clock)
     : m_database(database)
+    , m_clock(clock)
 { }
+
+// UTC in one fixed format, so that stamps compare as text.
+QString Accounts::sessionStamp() const
+{
+    return m_clock.now().toUTC().toString(Qt::ISODateWithMs);
+}
+
+QString Accounts::oldestValidSessionStamp() const
+{
+    return m_clock.now().addSecs(-m_tokenLifetimeSeconds).toUTC().toString(Qt::ISODateWithMs);
+}
 
 QString Accounts::normalizeEmail(const QString &email)
 {
@@ -217,8 +230,9 @@ std::optional<UserRecord> Accounts::userForToken(const QString &token)
     QSqlQuery query(m_database.connection());
     query.prepare(QStringLiteral("SELECT u.id, u.name, u.email, u.phone, u.city, u.address"
                                  " FROM sessions s JOIN users u ON u.id = s.user_id"
-                                 " WHERE s.token_digest = :digest"));
+                                 " WHERE s.token_digest = :digest AND s.created_at > :oldest"));
     query.bindValue(QStringLiteral(":digest"), Credentials::tokenDigest(token));
+    query.bindValue(QStringLiteral(":oldest"), oldestValidSessionStamp());
     if (!query.exec() || !query.next()) return std::nullopt;
     return userFromQuery(query);
 }
@@ -280,12 +294,18 @@ std::optional<QString> Accounts::createSession(qint64 userId)
 {
     const QString token = Credentials::newSessionToken();
 
+    // Expired sessions are of no use to anyone: they go as new ones come.
+    QSqlQuery expired(m_database.connection());
+    expired.prepare(QStringLiteral("DELETE FROM sessions WHERE created_at <= :oldest"));
+    expired.bindValue(QStringLiteral(":oldest"), oldestValidSessionStamp());
+    if (!expired.exec()) return std::nullopt;
+
     QSqlQuery query(m_database.connection());
     query.prepare(QStringLiteral("INSERT INTO sessions (user_id, token_digest, created_at)"
                                  " VALUES (:user_id, :digest, :created_at)"));
     query.bindValue(QStringLiteral(":user_id"), userId);
     query.bindValue(QStringLiteral(":digest"), Credentials::tokenDigest(token));
-    query.bindValue(QStringLiteral(":created_at"), nowUtc());
+    query.bindValue(QStringLiteral(":created_at"), sessionStamp());
     if (!query.exec()) return std::nullopt;
     return token;
 }

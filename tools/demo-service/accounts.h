@@ -10,6 +10,7 @@
 namespace demo {
 
 class Database;
+class ServiceClock;
 
 // A user as the API shows it (never includes credentials).
 struct UserRecord {
@@ -56,7 +57,11 @@ public:
 
     static constexpr int kMinPasswordLength = 8;
 
-    explicit Accounts(Database &database);
+    // Sessions are dated by |clock|, so a fixed or moved clock ages them too.
+    Accounts(Database &database, const ServiceClock &clock);
+
+    // How long a session token is accepted after it was issued.
+    void setTokenLifetime(qint64 seconds) { m_tokenLifetimeSeconds = seconds; }
 
     // Trimmed and lower-cased; the form in which e-mails are stored and compared.
     static QString normalizeEmail(const QString &email);
@@ -74,7 +79,8 @@ public:
     // Id of the account with this e-mail (compared in normalized form).
     std::optional<qint64> idForEmail(const QString &email);
 
-    // The user owning the session token, if the token is known.
+    // The user owning the session token, if the token is known and younger
+    // than the token lifetime.
     std::optional<UserRecord> userForToken(const QString &token);
 
 private:
@@ -83,7 +89,14 @@ private:
     std::optional<qint64> insertUser(const UserRecord &user, const QString &password);
     std::optional<QString> createSession(qint64 userId);
 
+    // The moment a session issued now is dated with, and the oldest date a
+    // session may carry and still be accepted.
+    QString sessionStamp() const;
+    QString oldestValidSessionStamp() const;
+
     Database &m_database;
+    const ServiceClock &m_clock;
+    qint64 m_tokenLifetimeSeconds = 30LL * 24 * 60 * 60;
 };
 
 } // namespace demo

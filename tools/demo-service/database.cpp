@@ -148,6 +148,20 @@ QList<Migration> migrations()
                            " book TEXT NOT NULL,"
                            " seeded_at TEXT NOT NULL)"),
         }},
+        // Failed sign-ins of the last minute, for the sign-in throttle: the
+        // account as the SHA-256 of its normalised e-mail (what was typed
+        // there may be a password), the client address, the moment in whole
+        // seconds since the epoch.
+        Migration{{
+            QStringLiteral("CREATE TABLE sign_in_failures ("
+                           " account TEXT NOT NULL,"
+                           " address TEXT NOT NULL,"
+                           " failed_at INTEGER NOT NULL)"),
+            QStringLiteral(
+                "CREATE INDEX sign_in_failures_account ON sign_in_failures(account, failed_at)"),
+            QStringLiteral(
+                "CREATE INDEX sign_in_failures_address ON sign_in_failures(address, failed_at)"),
+        }},
     };
 }
 

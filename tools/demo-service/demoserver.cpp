@@ -3,6 +3,7 @@
 #include "apiresponse.h"
 #include "dictionaries.h"
 #include "recordschema.h"
+#include "requestsizeguard.h"
 #include "serviceconfig.h"
 
 #include <QHostAddress>
@@ -89,10 +90,11 @@ QString DemoServer::basePath()
 
 DemoServer::DemoServer(QObject *parent)
     : QObject(parent)
-    , m_accounts(m_database)
+    , m_accounts(m_database, m_clock)
     , m_records(m_database, m_clock)
     , m_overview(m_database, m_clock, m_records)
     , m_preferences(m_database, m_clock)
+    , m_throttle(m_database, m_clock)
 {
     registerRoutes();
 }
@@ -115,6 +117,12 @@ bool DemoServer::open(const ServiceConfig &config, QString *errorMessage)
     }
 
     m_clock.setFixedNow(config.fixedNow);
+    m_accounts.setTokenLifetime(config.tokenLifetimeSeconds);
+    if (!config.controlToken.isEmpty()) {
+        m_faults.enable(config.controlToken);
+        m_server.route(FaultControl::path(),
+            [this](const QHttpServerRequest &request) { return m_faults.handle(request); });
+    }
     const std::optional<qint64> demoId = m_accounts.idForEmail(config.demoAccount.email);
     if (!demoId
         || !DemoBook::ensureSeeded(
@@ -145,7 +153,16 @@ protected:
             return;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto *guard = new RequestSizeGuard(socket);
         addPendingConnection(socket);
+        // QtHttpServer takes the socket while it is being added.
+        if (hasPendingConnections()) {
+            qCWarning(lcDemoService) << "the HTTP server did not take the connection at once;"
+                                        " requests of this connection are not size-checked";
+            delete guard;
+            return;
+        }
+        guard->followServer();
     }
 };
 
@@ -173,10 +190,13 @@ void DemoServer::registerRoutes()
     registerRecordRoutes();
 
     m_server.setMissingHandler(
-        [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            QHttpServerResponse response
+                = m_faults.faultIsOn() ? m_faults.faultResponse() : ApiResponse::notFound();
             qCInfo(lcDemoService).noquote()
-                << QString::fromLatin1(methodName(request.method())) << request.url().path() << 404;
-            ApiResponse::notFound().write(std::move(responder));
+                << QString::fromLatin1(methodName(request.method())) << request.url().path()
+                << static_cast<int>(response.statusCode());
+            response.write(std::move(responder));
         });
 
     // Only the method, path and status are logged: never headers, bodies or
@@ -196,14 +216,16 @@ void DemoServer::addEndpoint(const QString &path, const QList<QPair<Method, Hand
         allowed << QString::fromLatin1(methodName(entry.first));
     const QByteArray allowHeader = allowed.join(QStringLiteral(", ")).toLatin1();
 
-    m_server.route(kRoutePrefix + path, [handlers, allowHeader](const QHttpServerRequest &request) {
-        for (const auto &entry : handlers) {
-            if (entry.first == request.method()) return entry.second(request);
-        }
-        QHttpServerResponse response = ApiResponse::methodNotAllowed();
-        response.setHeader(QByteArrayLiteral("Allow"), allowHeader);
-        return response;
-    });
+    m_server.route(
+        kRoutePrefix + path, [this, handlers, allowHeader](const QHttpServerRequest &request) {
+            if (m_faults.faultIsOn()) return m_faults.faultResponse();
+            for (const auto &entry : handlers) {
+                if (entry.first == request.method()) return entry.second(request);
+            }
+            QHttpServerResponse response = ApiResponse::methodNotAllowed();
+            response.setHeader(QByteArrayLiteral("Allow"), allowHeader);
+            return response;
+        });
 }
 
 void DemoServer::registerRecordRoutes()
@@ -219,15 +241,15 @@ void DemoServer::registerRecordRoutes()
           })}});
     addEndpoint(QStringLiteral("/statistics"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
-              return m_overview.statistics(user, queryParams(request));
+              return m_overview.statistics(user, queryParams(request.url()));
           })}});
     addEndpoint(QStringLiteral("/search"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
-              return m_overview.search(user, queryParams(request));
+              return m_overview.search(user, queryParams(request.url()));
           })}});
     addEndpoint(QStringLiteral("/communications"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
-              return m_overview.communications(user, queryParams(request));
+              return m_overview.communications(user, queryParams(request.url()));
           })}});
     addEndpoint(QStringLiteral("/planner/popups"),
         {{Method::Get, withUser([this](const UserRecord &user, const QHttpServerRequest &) {
@@ -247,7 +269,7 @@ void DemoServer::registerRecordRoutes()
           })},
             {Method::Patch,
                 withUser([this](const UserRecord &user, const QHttpServerRequest &request) {
-                    const std::optional<QJsonObject> body = jsonObjectBody(request);
+                    const std::optional<QJsonObject> body = jsonObjectBody(request.body());
                     if (!body) return Outcome::invalid(kNotAnObject);
                     return m_preferences.patch(user.id, *body);
                 })}});
@@ -265,12 +287,12 @@ void DemoServer::registerRecordRoutes()
         addEndpoint(collection,
             {{Method::Get,
                  withUser([this, kind](const UserRecord &user, const QHttpServerRequest &request) {
-                     return m_records.list(*kind, user, queryParams(request));
+                     return m_records.list(*kind, user, queryParams(request.url()));
                  })},
                 {Method::Post,
                     withUser(
                         [this, kind](const UserRecord &user, const QHttpServerRequest &request) {
-                            const std::optional<QJsonObject> body = jsonObjectBody(request);
+                            const std::optional<QJsonObject> body = jsonObjectBody(request.body());
                             if (!body) return Outcome::invalid(kNotAnObject);
                             return m_records.create(*kind, user, *body);
                         })}});
@@ -282,7 +304,7 @@ void DemoServer::registerRecordRoutes()
                 {Method::Patch,
                     [this, kind](
                         const UserRecord &user, qint64 id, const QHttpServerRequest &request) {
-                        const std::optional<QJsonObject> body = jsonObjectBody(request);
+                        const std::optional<QJsonObject> body = jsonObjectBody(request.body());
                         if (!body) return Outcome::invalid(kNotAnObject);
                         return m_records.update(*kind, user, id, *body);
                     }},
@@ -312,6 +334,7 @@ void DemoServer::addItemEndpoint(
 
     m_server.route(kRoutePrefix + path,
         [this, handlers, allowHeader](QString segment, const QHttpServerRequest &request) {
+            if (m_faults.faultIsOn()) return m_faults.faultResponse();
             for (const auto &entry : handlers) {
                 if (entry.first != request.method()) continue;
                 const std::optional<UserRecord> user = authenticatedUser(request);
@@ -328,10 +351,10 @@ void DemoServer::addItemEndpoint(
         });
 }
 
-QueryParams DemoServer::queryParams(const QHttpServerRequest &request)
+QueryParams DemoServer::queryParams(const QUrl &url)
 {
     QueryParams params;
-    const QByteArray encoded = request.url().query(QUrl::FullyEncoded).toLatin1();
+    const QByteArray encoded = url.query(QUrl::FullyEncoded).toLatin1();
     const QList<QByteArray> pairs = encoded.split('&');
     for (const QByteArray &pair : pairs) {
         if (pair.isEmpty()) continue;
@@ -349,7 +372,7 @@ QueryParams DemoServer::queryParams(const QHttpServerRequest &request)
 
 QHttpServerResponse DemoServer::login(const QHttpServerRequest &request)
 {
-    const std::optional<QJsonObject> body = jsonObjectBody(request);
+    const std::optional<QJsonObject> body = jsonObjectBody(request.body());
     if (!body) return ApiResponse::malformedBody();
 
     const QJsonValue email = body->value(QStringLiteral("email"));
@@ -360,12 +383,39 @@ QHttpServerResponse DemoServer::login(const QHttpServerRequest &request)
             Status::UnprocessableEntity, QStringLiteral("Введите email и пароль"));
     }
 
-    return sessionResponse(m_accounts.login(email.toString(), password.toString()));
+    // Counted in the form in which e-mails are compared, so that "A@b.ru"
+    // and " a@b.ru" are one account to the throttle too.
+    const QString account = Accounts::normalizeEmail(email.toString());
+    std::optional<QHttpServerResponse> refusal = signInRefusal(account, request);
+    if (refusal) return std::move(*refusal);
+
+    const Accounts::Session session = m_accounts.login(account, password.toString());
+    const QString address = request.remoteAddress().toString();
+    if (session.status == Accounts::Status::InvalidCredentials
+        && !m_throttle.recordFailure(account, address)) {
+        return ApiResponse::internalError();
+    }
+    if (session.status == Accounts::Status::Ok && !m_throttle.recordSuccess(account, address))
+        return ApiResponse::internalError();
+    return sessionResponse(session);
+}
+
+std::optional<QHttpServerResponse> DemoServer::signInRefusal(
+    const QString &email, const QHttpServerRequest &request)
+{
+    const std::optional<qint64> wait
+        = m_throttle.secondsUntilAllowed(email, request.remoteAddress().toString());
+    if (!wait) return ApiResponse::internalError();
+    if (*wait <= 0) return std::nullopt;
+    QHttpServerResponse response = ApiResponse::error(Status::TooManyRequests,
+        QStringLiteral("Слишком много неудачных попыток входа. Повторите через %1 с.").arg(*wait));
+    response.setHeader(QByteArrayLiteral("Retry-After"), QByteArray::number(*wait));
+    return response;
 }
 
 QHttpServerResponse DemoServer::registerUser(const QHttpServerRequest &request)
 {
-    const std::optional<QJsonObject> body = jsonObjectBody(request);
+    const std::optional<QJsonObject> body = jsonObjectBody(request.body());
     if (!body) return ApiResponse::malformedBody();
 
     SignUpForm form;
@@ -413,10 +463,10 @@ std::optional<UserRecord> DemoServer::authenticatedUser(const QHttpServerRequest
     return m_accounts.userForToken(token);
 }
 
-std::optional<QJsonObject> DemoServer::jsonObjectBody(const QHttpServerRequest &request)
+std::optional<QJsonObject> DemoServer::jsonObjectBody(const QByteArray &body)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     return document.object();
 }

@@ -3,11 +3,13 @@
 #include "accounts.h"
 #include "database.h"
 #include "demobook.h"
+#include "faultcontrol.h"
 #include "outcome.h"
 #include "overview.h"
 #include "preferencestore.h"
 #include "recordstore.h"
 #include "serviceclock.h"
+#include "signinthrottle.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -17,6 +19,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -48,6 +51,12 @@ public:
     // Where the API is published; a client's service address ends with it.
     static QString basePath();
 
+    // A request body as a JSON object; none when it is not one.
+    static std::optional<QJsonObject> jsonObjectBody(const QByteArray &body);
+    // The query of a request address decoded as application/x-www-form-urlencoded ("+" is a
+    // space); the first of repeated keys wins.
+    static QueryParams queryParams(const QUrl &url);
+
     explicit DemoServer(QObject *parent = nullptr);
     ~DemoServer() override;
 
@@ -78,13 +87,15 @@ private:
     QHttpServerResponse registerUser(const QHttpServerRequest &request);
     QHttpServerResponse profile(const QHttpServerRequest &request);
 
+    // The answer when a sign-in from this request's address to |email| must
+    // wait (429 with Retry-After, or 500 when the store failed); none when it
+    // may go ahead.
+    std::optional<QHttpServerResponse> signInRefusal(
+        const QString &email, const QHttpServerRequest &request);
+
     // The user behind "Authorization: Bearer <token>", if any.
     std::optional<UserRecord> authenticatedUser(const QHttpServerRequest &request);
 
-    static std::optional<QJsonObject> jsonObjectBody(const QHttpServerRequest &request);
-    // Query parameters decoded as application/x-www-form-urlencoded ("+" is
-    // a space); the first of repeated keys wins.
-    static QueryParams queryParams(const QHttpServerRequest &request);
     static QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name);
     static QHttpServerResponse sessionResponse(const Accounts::Session &session);
 
@@ -94,6 +105,8 @@ private:
     RecordStore m_records;
     Overview m_overview;
     PreferenceStore m_preferences;
+    SignInThrottle m_throttle;
+    FaultControl m_faults;
     bool m_seededDemoBook = false;
     QHttpServer m_server;
 };

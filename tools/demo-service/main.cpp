@@ -1,4 +1,5 @@
 #include "demoserver.h"
+#include "faultcontrol.h"
 #include "serviceconfig.h"
 
 #include <QCoreApplication>
@@ -54,8 +55,14 @@ int main(int argc, char *argv[])
         << QStringLiteral("Текущее время сервиса: %1%2")
                .arg(demo::ServiceClock::format(server.clock().now()),
                    server.clock().isFixed() ? QStringLiteral(" (фиксировано)") : QString())
-        << Qt::endl
-        << QStringLiteral("Демо-аккаунт: %1 / %2").arg(config->demoAccount.email, password)
+        << Qt::endl;
+    if (!config->controlToken.isEmpty()) {
+        out << QStringLiteral("Управление сбоями: %1 (токен из TEZO_DEMO_CONTROL_TOKEN)")
+                   .arg(demo::FaultControl::path())
+            << Qt::endl;
+    }
+    // The last line of the banner: those who start the service wait for it.
+    out << QStringLiteral("Демо-аккаунт: %1 / %2").arg(config->demoAccount.email, password)
         << Qt::endl;
 
     return app.exec();

@@ -83,6 +83,34 @@ std::optional<ServiceConfig> ServiceConfig::fromEnvironment(
         }
     }
 
+    const QString lifetime = environment.value(QStringLiteral("TEZO_DEMO_TOKEN_TTL")).trimmed();
+    if (!lifetime.isEmpty()) {
+        bool ok = false;
+        const qint64 seconds = lifetime.toLongLong(&ok);
+        if (!ok || seconds < 1) {
+            if (errorMessage)
+                *errorMessage
+                    = QStringLiteral("Некорректный срок жизни токена в TEZO_DEMO_TOKEN_TTL: "
+                                     "%1 (ожидается целое число секунд больше нуля)")
+                          .arg(lifetime);
+            return std::nullopt;
+        }
+        config.tokenLifetimeSeconds = seconds;
+    }
+
+    // A secret: never echoed, not even in the error about it.
+    const QString control = environment.value(QStringLiteral("TEZO_DEMO_CONTROL_TOKEN"));
+    if (!control.isEmpty()) {
+        if (control.size() < kMinControlTokenLength) {
+            if (errorMessage)
+                *errorMessage = QStringLiteral("Токен управления в TEZO_DEMO_CONTROL_TOKEN должен "
+                                               "содержать минимум %1 символа")
+                                    .arg(kMinControlTokenLength);
+            return std::nullopt;
+        }
+        config.controlToken = control;
+    }
+
     return config;
 }
 

@@ -21,8 +21,14 @@ namespace demo {
 //                       book is first seeded
 //   TEZO_DEMO_NOW       a fixed "now" for the service, e.g. 2025-03-14T12:00:00
 //                       (local time); the wall clock when unset
+//   TEZO_DEMO_TOKEN_TTL how long a session token lives, in whole seconds
+//                       (default 30 days)
+//   TEZO_DEMO_CONTROL_TOKEN  a secret of at least 32 characters that switches on
+//                       the fault control (FaultControl); unset: no control at all
 struct ServiceConfig {
     static constexpr quint16 kDefaultPort = 8765;
+    static constexpr qint64 kDefaultTokenLifetimeSeconds = 30LL * 24 * 60 * 60;
+    static constexpr qsizetype kMinControlTokenLength = 32;
 
     quint16 port = kDefaultPort;
     QString databasePath;
@@ -32,6 +38,9 @@ struct ServiceConfig {
     bool demoPasswordFromEnvironment = false;
     DemoBook::Size book = DemoBook::Size::Standard;
     QDateTime fixedNow; // invalid: the wall clock
+    qint64 tokenLifetimeSeconds = kDefaultTokenLifetimeSeconds;
+    // Empty: the fault control is off and its path answers 404 like any unknown one.
+    QString controlToken;
 
     static std::optional<ServiceConfig> fromEnvironment(
         const QProcessEnvironment &environment, QString *errorMessage);

@@ -1,8 +1,15 @@
 #include "demoserviceprocess.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <array>
 
 DemoServiceProcess::DemoServiceProcess(QString binary)
     : m_binary(std::move(binary))
@@ -13,7 +20,28 @@ DemoServiceProcess::~DemoServiceProcess()
     stop();
 }
 
+void DemoServiceProcess::enableFaultControl()
+{
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    m_controlToken = QByteArray(
+        reinterpret_cast<const char *>(words.data()), qsizetype(words.size() * sizeof(quint32)))
+                         .toHex();
+}
+
 bool DemoServiceProcess::start(const QString &book)
+{
+    m_book = book;
+    return launch(0);
+}
+
+bool DemoServiceProcess::restart()
+{
+    stop();
+    return launch(m_port);
+}
+
+bool DemoServiceProcess::launch(quint16 port)
 {
     if (!m_directory.isValid()) {
         m_error = QStringLiteral("cannot create a temporary directory");
@@ -24,10 +52,13 @@ bool DemoServiceProcess::start(const QString &book)
     for (const QString &key : inherited) {
         if (key.startsWith(QLatin1String("TEZO_DEMO_"))) environment.remove(key);
     }
-    environment.insert(QStringLiteral("TEZO_DEMO_PORT"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("TEZO_DEMO_PORT"), QString::number(port));
     environment.insert(
         QStringLiteral("TEZO_DEMO_DB"), m_directory.filePath(QStringLiteral("demo.sqlite")));
-    environment.insert(QStringLiteral("TEZO_DEMO_BOOK"), book);
+    environment.insert(QStringLiteral("TEZO_DEMO_BOOK"), m_book);
+    if (!m_controlToken.isEmpty())
+        environment.insert(
+            QStringLiteral("TEZO_DEMO_CONTROL_TOKEN"), QString::fromLatin1(m_controlToken));
     m_process.setProcessEnvironment(environment);
     m_process.setStandardErrorFile(QProcess::nullDevice());
 
@@ -52,6 +83,37 @@ bool DemoServiceProcess::start(const QString &book)
         return false;
     }
     m_port = match.captured(1).toUShort();
+    return true;
+}
+
+bool DemoServiceProcess::setFault(const QString &fault)
+{
+    if (m_controlToken.isEmpty()) {
+        m_error = QStringLiteral("the fault control was not enabled before the start");
+        return false;
+    }
+    const QByteArray body = QJsonDocument(
+        QJsonObject{{QStringLiteral("fault"),
+            fault}}).toJson(QJsonDocument::Compact);
+    const QByteArray request = QByteArrayLiteral("PUT /demo-control/fault HTTP/1.1\r\n")
+        + QByteArrayLiteral("Host: 127.0.0.1\r\nX-Demo-Control-Token: ") + m_controlToken
+        + QByteArrayLiteral("\r\nContent-Type: application/json\r\nContent-Length: ")
+        + QByteArray::number(body.size()) + QByteArrayLiteral("\r\nConnection: close\r\n\r\n")
+        + body;
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+    QByteArray answer;
+    if (socket.waitForConnected(5000)) {
+        socket.write(request);
+        while (!answer.contains("\r\n") && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+    }
+    if (!answer.startsWith("HTTP/1.1 200")) {
+        m_error = QStringLiteral("the demo service did not take the fault \"%1\": %2")
+                      .arg(fault, QString::fromUtf8(answer.left(200)));
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -15,10 +16,22 @@ public:
     DemoServiceProcess(const DemoServiceProcess &) = delete;
     DemoServiceProcess &operator=(const DemoServiceProcess &) = delete;
 
+    // Starts the service with its fault control on (see setFault), under a random control token
+    // that only this object knows. Call before start().
+    void enableFaultControl();
+
     // Starts the service and waits until it has seeded its book and listens. On failure
     // returns false and error() says why.
     bool start(const QString &book);
     void stop();
+    // Stops the service and starts it again on the same port and database: the accounts, tokens
+    // and records are kept.
+    bool restart();
+
+    // Makes the running service answer every request with a fault: "unauthorized" (401),
+    // "server-error" (500), "html" (an HTML page), or "none" for normal answers again. Needs
+    // enableFaultControl() before start().
+    bool setFault(const QString &fault);
 
     [[nodiscard]] quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>", what TEZO_CRM_SERVICE_URL takes.
@@ -30,9 +43,13 @@ public:
     [[nodiscard]] qint64 startMilliseconds() const { return m_startMilliseconds; }
 
 private:
+    bool launch(quint16 port);
+
     QString m_binary;
     QTemporaryDir m_directory;
     QProcess m_process;
+    QString m_book;
+    QByteArray m_controlToken;
     quint16 m_port = 0;
     qint64 m_startMilliseconds = 0;
     QString m_error;
