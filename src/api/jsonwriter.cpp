@@ -8,10 +8,11 @@
 
 namespace {
 
-void appendString(QByteArray &out, QStringView text)
+constexpr char Hex[] = "0123456789abcdef";
+
+// Text without lone surrogates, as UTF-8 with JSON's escapes.
+void appendEscaped(QByteArray &out, QStringView text)
 {
-    static constexpr char Hex[] = "0123456789abcdef";
-    out += '"';
     const QByteArray utf8 = text.toUtf8();
     qsizetype clean = 0; // start of the run that needs no escaping
     for (qsizetype i = 0; i < utf8.size(); ++i) {
@@ -50,6 +51,33 @@ void appendString(QByteArray &out, QStringView text)
         }
     }
     out.append(utf8.constData() + clean, utf8.size() - clean);
+}
+
+// A lone surrogate (half of a pair, which a JSON text may spell as a \u escape) has no UTF-8
+// form: it is written as that escape again, as QJsonDocument writes it, so that the text reads
+// back as it was.
+void appendString(QByteArray &out, QStringView text)
+{
+    out += '"';
+    qsizetype clean = 0; // start of the run without lone surrogates
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSurrogate()) {
+            continue;
+        }
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i; // a pair: one character
+            continue;
+        }
+        appendEscaped(out, text.mid(clean, i - clean));
+        const char16_t unit = text[i].unicode();
+        out += "\\u";
+        out += Hex[unit >> 12];
+        out += Hex[(unit >> 8) & 0xF];
+        out += Hex[(unit >> 4) & 0xF];
+        out += Hex[unit & 0xF];
+        clean = i + 1;
+    }
+    appendEscaped(out, text.mid(clean));
     out += '"';
 }
 

@@ -133,6 +133,7 @@ public:
 private:
     friend class TestTezoApi;
     friend struct TezoApiBenchmarkAccess;
+    friend struct TezoApiFuzzAccess;
 
     struct RequestOptions {
         bool authenticated = true;

@@ -687,6 +687,11 @@ private Q_SLOTS:
                    "{\"data\":{\"it\\u0065ms\":[{\"id\":1,\"n\":\"\\\"x\\\"\"},{\"id\":2}]}}")
             << QByteArray("[{\"id\":1,\"n\":\"\\\"x\\\"\"},{\"id\":2}]")
             << QByteArray("[{\"id\":1,\"n\":\"\\\"x\\\"\"},{\"id\":2}]");
+        // The escaped key keeps the slicer out: the copies are written from the records.
+        QTest::newRow("lone surrogate in a text")
+            << json << QByteArray("{\"data\":{\"it\\u0065ms\":[{\"id\":1,\"n\":\"\\ud800x\"}]}}")
+            << QByteArray("[{\"id\":1,\"n\":\"\\ud800x\"}]")
+            << QByteArray("[{\"id\":1,\"n\":\"\\ud800x\"}]");
         QTest::newRow("numbers")
             << json
             << QByteArray(R"({"data":{"items":[{"id":1,"a":1.0,"b":-0.5,"c":1e3,)"

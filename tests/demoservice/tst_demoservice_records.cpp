@@ -880,6 +880,11 @@ void DemoServiceTest::invalidBodiesWriteNothing_data()
         << QStringLiteral("clients")
         << QByteArray(R"({"name":"Иванов","phone":"+7 912 000-00-00","type":9})")
         << QStringLiteral("Некорректное значение поля «Тип клиента»");
+    // 2^32 + 1: its low 32 bits are type 1.
+    QTest::newRow("client type past int")
+        << QStringLiteral("clients")
+        << QByteArray(R"({"name":"Иванов","phone":"+7 912 000-00-00","type":4294967297})")
+        << QStringLiteral("Некорректное значение поля «Тип клиента»");
     QTest::newRow("vehicle without client")
         << QStringLiteral("vehicles") << QByteArray(R"({"mark":"Kia"})")
         << QStringLiteral("Заполните поле «Клиент»");
@@ -924,6 +929,10 @@ void DemoServiceTest::invalidBodiesWriteNothing_data()
         << QStringLiteral("Некорректное значение поля «Комиссия»");
     QTest::newRow("unknown renewal mark")
         << QStringLiteral("contracts") << contract("prolongation", 2)
+        << QStringLiteral("Некорректное значение поля «Пролонгация»");
+    // 2^32 + 1 as text: its low 32 bits are the renewal mark 1.
+    QTest::newRow("renewal mark past int")
+        << QStringLiteral("contracts") << contract("prolongation", QStringLiteral("4294967297"))
         << QStringLiteral("Некорректное значение поля «Пролонгация»");
     QTest::newRow("paid as a word")
         << QStringLiteral("contracts") << contract("insurance_pay", QStringLiteral("да"))

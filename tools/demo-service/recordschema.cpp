@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace demo::RecordSchema {
@@ -320,13 +321,18 @@ bool parseField(const Field &field, const QJsonValue &value, QVariant *out, QStr
             *out = QVariant();
             return true;
         }
+        // Option ids and codes are ints: a number past that range is none of them (cut to an
+        // int, 2^32 + 1 would pass for 1 and be stored as it was sent).
+        const bool fitsInt = *number >= std::numeric_limits<int>::min()
+            && *number <= std::numeric_limits<int>::max();
         bool accepted = true;
         if (field.type == FieldType::Select)
-            accepted = Dictionaries::contains(field.dictionary, static_cast<int>(*number));
+            accepted
+                = fitsInt && Dictionaries::contains(field.dictionary, static_cast<int>(*number));
         else if (field.type == FieldType::ClientRef)
             accepted = *number > 0;
         else if (!field.allowed.isEmpty())
-            accepted = field.allowed.contains(static_cast<int>(*number));
+            accepted = fitsInt && field.allowed.contains(static_cast<int>(*number));
         else
             accepted = double(*number) >= field.minimum && double(*number) <= field.maximum;
         if (!accepted) {
