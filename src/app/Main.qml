@@ -84,6 +84,10 @@ ApplicationWindow {
         running: true
         interval: 1500
         onTriggered: {
+            if (!TezoCrmApp.trayMayShow()) {
+                window.app.setTrayAvailable(false);
+                return;
+            }
             const tray = Qt.createComponent("qrc:/TezoCrm/App/TrayIcon.qml", Component.Asynchronous);
             const make = () => {
                 if (tray.status === Component.Ready)

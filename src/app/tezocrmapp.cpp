@@ -10,6 +10,11 @@
 #include "tezoapi.h"
 
 #include <QCloseEvent>
+#ifdef TEZO_FREEDESKTOP_NOTIFICATIONS
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#endif
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtDebug>
@@ -162,6 +167,23 @@ void TezoCrmApp::setTrayAvailable(bool available)
     // Hidden, the window is closed only by the tray's "Выйти".
     QGuiApplication::setQuitOnLastWindowClosed(!available);
     if (!available && m_window && !m_window->isVisible()) showWindow();
+}
+
+bool TezoCrmApp::trayMayShow()
+{
+#ifdef TEZO_FREEDESKTOP_NOTIFICATIONS
+    // The icons of the tray are registered with the desktop's watcher, which knows whether a
+    // host shows them.
+    const auto watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher).value()) {
+        return false;
+    }
+    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return host.property("IsStatusNotifierHostRegistered").toBool();
+#else
+    return true;
+#endif
 }
 
 void TezoCrmApp::showWindow()

@@ -101,6 +101,9 @@ public:
     // While it shows, closing the window only hides it; a hidden start without one shows the
     // window after all.
     Q_INVOKABLE void setTrayAvailable(bool available);
+    // The desktop may show a tray icon. On Linux that is a tray host on the session bus, as
+    // the platform itself checks; asked first, so that no icon is made where none can show.
+    [[nodiscard]] Q_INVOKABLE static bool trayMayShow();
     // Brings the window to the front: the tray's "Открыть", a clicked notification.
     Q_INVOKABLE void showWindow();
     // Ends the program, window and tray: the tray's "Выйти".

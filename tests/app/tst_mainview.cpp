@@ -399,8 +399,12 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_8, Qt::AltModifier);
         QTRY_VERIFY(home->settingsPage() && !home->settingsPage()->loading());
         QVERIFY(home->settingsPage()->soundEnabled());
-        QVERIFY(click(findVisibleItem(awaitItem(scene, "soundRow"), "switch")));
-        QTRY_VERIFY(!home->settingsPage()->soundEnabled());
+        // By the keyboard: the reminders' pop-ups may cover the switch by now.
+        QQuickItem *sound = findVisibleItem(awaitItem(scene, "soundRow"), "switch");
+        QVERIFY(sound);
+        sound->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(home->settingsPage() && !home->settingsPage()->soundEnabled());
         TezoApi *api = demo.root->api();
         QTRY_VERIFY_WITH_TIMEOUT(
             !runTask(api->notificationPreferences())
