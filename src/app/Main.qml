@@ -84,7 +84,7 @@ ApplicationWindow {
         running: true
         interval: 1500
         onTriggered: {
-            if (!TezoCrmApp.trayMayShow()) {
+            if (!window.app.trayMayShow()) {
                 window.app.setTrayAvailable(false);
                 return;
             }

@@ -1,5 +1,6 @@
-// The tray icon against a stand-in for the desktop's tray on a private bus: the icon shows,
-// the window closes into it, and a click on the icon brings the window back.
+// The tray icon against a stand-in for the desktop's tray on a private bus: the main window
+// makes the icon shortly after the start, the window closes into it, and a click on the icon
+// brings the window back.
 #include "fakedeviceauth.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
@@ -9,16 +10,23 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMutex>
-#include <QQmlComponent>
-#include <QQmlEngine>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTest>
 #include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QWindow>
 
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
 
 namespace {
 
@@ -95,25 +103,26 @@ private Q_SLOTS:
 
     void windowClosesIntoTheTrayAndComesBack()
     {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
         auto notifications = std::make_unique<NotificationService>(
             std::make_unique<RecordingNotifier>(), std::make_unique<MemorySecureStore>());
         TezoCrmApp root(std::make_unique<MemorySecureStore>(),
             QUrl(QStringLiteral("http://127.0.0.1:9")), notifications.get(),
             std::make_unique<FakeDeviceAuth>());
-        QWindow window;
+        root.start();
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
+        engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
+        auto *shown = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(shown);
+        QWindow &window = *shown;
         root.watch(&window);
-        window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        QVERIFY(TezoCrmApp::trayMayShow());
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/TezoCrm/App/TrayIcon.qml")));
-        std::unique_ptr<QObject> tray(component.createWithInitialProperties(
-            {{QStringLiteral("app"), QVariant::fromValue(&root)}}));
-        QVERIFY2(tray, qPrintable(component.errorString()));
+        // The window makes the icon a moment after the start, once it knows a tray is there.
+        QTRY_COMPARE_WITH_TIMEOUT(m_watcher->items().size(), 1, 10000);
         QVERIFY(root.background()->available());
-        QTRY_COMPARE(m_watcher->items().size(), 1);
 
         QVERIFY(!window.close());
         QVERIFY(!window.isVisible());
