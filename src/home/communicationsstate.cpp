@@ -4,7 +4,7 @@
 #include "detached.h"
 #include "failuremessage.h"
 #include "json.h"
-#include "operationcancelled.h"
+#include "settled.h"
 #include "tezoapi.h"
 
 #include <QPointer>
@@ -53,25 +53,19 @@ QCoro::Task<> CommunicationsState::load()
     QPointer self(this);
     const quint64 load = beginLoad();
     QString query = m_searchText;
-    QVariantList answer;
-    std::exception_ptr failure;
-    try {
+    const auto answer = co_await settle([&] {
         if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
-        answer = co_await m_api->communications(std::move(query));
-    } catch (const OperationCancelled &) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent(load)) co_return;
-    if (failure) {
+        return m_api->communications(std::move(query));
+    });
+    if (answer.cancelled || !self || !isCurrent(load)) co_return;
+    if (answer.failure) {
         m_model.clear();
-        endLoad(load, failureMessage(failure));
+        endLoad(load, failureMessage(answer.failure));
         co_return;
     }
     QList<QVariantMap> rows;
-    rows.reserve(answer.size());
-    for (const QVariant &element : std::as_const(answer)) {
+    rows.reserve(answer.value.size());
+    for (const QVariant &element : answer.value) {
         rows.append(row(Json::asMap(element)));
     }
     m_model.reset(std::move(rows));

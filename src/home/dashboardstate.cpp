@@ -1,9 +1,10 @@
 #include "dashboardstate.h"
 
-#include "apiexception.h"
 #include "crmformatters.h"
 #include "detached.h"
+#include "failuremessage.h"
 #include "json.h"
+#include "settled.h"
 #include "tezoapi.h"
 
 #include <QColor>
@@ -121,15 +122,14 @@ QCoro::Task<> DashboardState::load()
 {
     QPointer self(this);
     const quint64 load = beginLoad();
-    try {
-        QVariantMap data = co_await m_api->today();
-        if (!self || !isCurrent(load)) co_return;
-        setData(data);
-        endLoad(load);
-    } catch (const ApiException &error) {
-        if (!self || !isCurrent(load)) co_return;
-        endLoad(load, error.message());
+    const auto answer = co_await settle([this] { return m_api->today(); });
+    if (answer.cancelled || !self || !isCurrent(load)) co_return;
+    if (answer.failure) {
+        endLoad(load, failureMessage(answer.failure));
+        co_return;
     }
+    setData(answer.value);
+    endLoad(load);
 }
 
 void DashboardState::refresh()

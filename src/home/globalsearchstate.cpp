@@ -5,7 +5,7 @@
 #include "failuremessage.h"
 #include "globalsearchtarget.h"
 #include "json.h"
-#include "operationcancelled.h"
+#include "settled.h"
 #include "tezoapi.h"
 
 #include <QPointer>
@@ -103,23 +103,17 @@ QCoro::Task<> GlobalSearchState::search()
     m_hits.clear();
     setSubmitted(true);
     QString query = m_query.trimmed();
-    QVariantList answer;
-    std::exception_ptr failure;
-    try {
+    const auto answer = co_await settle([&] {
         if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
-        answer = co_await m_api->globalSearch(std::move(query));
-    } catch (const OperationCancelled &) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent(load)) co_return;
-    if (failure) {
-        endLoad(load, failureMessage(failure));
+        return m_api->globalSearch(std::move(query));
+    });
+    if (answer.cancelled || !self || !isCurrent(load)) co_return;
+    if (answer.failure) {
+        endLoad(load, failureMessage(answer.failure));
         co_return;
     }
     QList<QVariantMap> rows;
-    for (const QVariant &element : std::as_const(answer)) {
+    for (const QVariant &element : answer.value) {
         const GlobalSearchTarget target = GlobalSearchTarget::fromJson(Json::asMap(element));
         if (target.id > 0) rows.append(hitRow(target));
     }

@@ -1,8 +1,9 @@
 #include "statisticsstate.h"
 
-#include "apiexception.h"
 #include "detached.h"
+#include "failuremessage.h"
 #include "json.h"
+#include "settled.h"
 #include "statisticsformat.h"
 #include "tezoapi.h"
 
@@ -172,16 +173,15 @@ QCoro::Task<> StatisticsState::reload(
     const quint64 load = beginLoad();
     const QString group = m_group;
     const QString period = m_period;
-    try {
-        QVariantMap data = co_await m_api->statistics(group, period);
-        if (!self || !isCurrent(load)) co_return;
-        setData(data);
-        endLoad(load);
-    } catch (const ApiException &error) {
-        if (!self || !isCurrent(load)) co_return;
+    const auto answer = co_await settle([&] { return m_api->statistics(group, period); });
+    if (answer.cancelled || !self || !isCurrent(load)) co_return;
+    if (answer.failure) {
         setData({});
-        endLoad(load, error.message());
+        endLoad(load, failureMessage(answer.failure));
+        co_return;
     }
+    setData(answer.value);
+    endLoad(load);
 }
 
 void StatisticsState::refresh()

@@ -7,6 +7,7 @@
 #include "releaseshownstate.h"
 #include "resourceeditorstate.h"
 #include "resourceschema.h"
+#include "settled.h"
 
 ClientPickerState::ClientPickerState(TezoApi *api, Clock clock, QObject *parent)
     : QObject(parent)
@@ -61,21 +62,15 @@ QCoro::Task<> ClientPickerState::search(QString text)
     PageQuery request;
     request.query = query;
     request.limit = 20;
-    TezoPage page;
-    std::exception_ptr failure;
-    try {
+    const auto answer = co_await settle([&] {
         if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
-        page = co_await m_api->resourcePage(QStringLiteral("clients"), 1, std::move(request));
-    } catch (const OperationCancelled &) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation) co_return;
-    if (failure) {
-        setNotice(failureMessage(failure)); // the rows of the last search stay
+        return m_api->resourcePage(QStringLiteral("clients"), 1, std::move(request));
+    });
+    if (answer.cancelled || !self || generation != m_generation) co_return;
+    if (answer.failure) {
+        setNotice(failureMessage(answer.failure)); // the rows of the last search stay
     } else {
-        m_results = page.items.toVariantList();
+        m_results = answer.value.items.toVariantList();
         Q_EMIT resultsChanged();
     }
     setSearching(false);

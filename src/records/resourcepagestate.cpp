@@ -7,6 +7,7 @@
 #include "notificationservice.h"
 #include "recordcsv.h"
 #include "releaseshownstate.h"
+#include "settled.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -92,21 +93,16 @@ QCoro::Task<> ResourcePageState::load()
 
     const QString resource = m_definition.path();
     PageQuery query = pageQuery();
-    std::exception_ptr failure;
-    TezoPage first;
-    try {
+    auto answer = co_await settle([&] {
         if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
-        first = co_await m_api->resourcePage(resource, 1, std::move(query));
-    } catch (const OperationCancelled &) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent(load)) co_return;
-    if (failure) {
-        endLoad(load, failureMessage(failure));
+        return m_api->resourcePage(resource, 1, std::move(query));
+    });
+    if (answer.cancelled || !self || !isCurrent(load)) co_return;
+    if (answer.failure) {
+        endLoad(load, failureMessage(answer.failure));
         co_return;
     }
+    TezoPage &first = answer.value;
 
     if (resource == Planner) {
         if (m_notifications && m_api) {
@@ -155,21 +151,15 @@ QCoro::Task<> ResourcePageState::loadMore()
     setLoadingMore(true);
     const int next = m_page + 1;
     PageQuery query = pageQuery();
-    std::exception_ptr failure;
-    TezoPage more;
-    try {
-        more = co_await m_api->resourcePage(m_definition.path(), next, std::move(query));
-    } catch (const OperationCancelled &) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrent(load)) co_return; // a newer load replaced the list meanwhile
+    const auto answer = co_await settle(
+        [&] { return m_api->resourcePage(m_definition.path(), next, std::move(query)); });
+    if (answer.cancelled || !self || !isCurrent(load)) co_return; // a newer load replaced the list
     setLoadingMore(false);
-    if (failure) {
-        setError(failureMessage(failure));
+    if (answer.failure) {
+        setError(failureMessage(answer.failure));
         co_return;
     }
+    const TezoPage &more = answer.value;
     m_model.appendNew(more.items);
     m_page = next;
     m_total = more.total;
@@ -455,25 +445,20 @@ QCoro::Task<bool> ResourcePageState::exportCsv(QString path)
     QSet<QString> seen;
     bool offline = false;
     for (int page = 1;; ++page) {
-        std::exception_ptr failure;
-        TezoPage answer;
-        try {
+        const auto settled = co_await settle([&] {
             if (!m_api) throw ApiException(QStringLiteral("Нет соединения с TEZO CRM"));
-            answer = co_await m_api->resourcePage(resource, page, query);
-        } catch (const OperationCancelled &) {
-            co_return false;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || run != m_exportRun) co_return false;
-        if (failure) {
+            return m_api->resourcePage(resource, page, query);
+        });
+        if (settled.cancelled || !self || run != m_exportRun) co_return false;
+        if (settled.failure) {
             // Offline the saved copy may hold fewer pages than the service; it ends here.
             if (offline) break;
             setExportProgress(false, 0, 0);
-            showMessage(QStringLiteral("Экспорт не выполнен: ") + failureMessage(failure));
+            showMessage(QStringLiteral("Экспорт не выполнен: ") + failureMessage(settled.failure));
             co_return false;
         }
-        for (const auto &item : std::as_const(answer.items)) {
+        const TezoPage &answer = settled.value;
+        for (const auto &item : answer.items) {
             const QVariantMap record = item.toObject().toVariantMap();
             if (record.value(QStringLiteral("_offline")).toBool()) offline = true;
             const QString id = Json::textForm(record.value(QStringLiteral("id")));
