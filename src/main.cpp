@@ -1,5 +1,6 @@
 // Process entry: platform, locale and style; the notification service; then the root object
 // and its window.
+#include "applicationsetup.h"
 #include "commandline.h"
 #include "crmsection.h"
 #include "detached.h"
@@ -17,16 +18,11 @@ using Application = QGuiApplication;
 #include <QApplication> // tray messages, the notifications there, live in Qt Widgets
 using Application = QApplication;
 #endif
-#include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMetaEnum>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QTranslator>
 
 #include <atomic>
 #include <cstdio>
@@ -174,19 +170,7 @@ int main(int argc, char *argv[])
 {
     if (answerCommandLine(argc, argv)) return 0; // --help, --version: no display needed
     Application application(argc, argv);
-    Application::setApplicationName(QStringLiteral("TEZO CRM"));
-    Application::setApplicationDisplayName(QStringLiteral("TEZO CRM"));
-    Application::setOrganizationName(QStringLiteral("TEZO"));
-    Application::setDesktopFileName(QStringLiteral("tezo-crm"));
-
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QTranslator qtTranslation;
-    if (qtTranslation.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qtTranslation);
-    }
-    Application::setFont(QFont(QStringLiteral("Segoe UI")));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    setUpApplication();
 
     std::unique_ptr<TezoCrmApp> root; // outlives the engine, whose window binds to it
     QQmlApplicationEngine engine;

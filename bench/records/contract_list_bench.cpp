@@ -9,6 +9,7 @@
 //   bench_contract_list [--step PIXELS] [--contracts N]
 //
 // It needs a display (xvfb-run) and a session bus with a keyring (scripts/with-keyring).
+#include "applicationsetup.h"
 #include "benchmeasures.h"
 #include "crmsection.h"
 #include "demoserviceprocess.h"
@@ -23,20 +24,15 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFont>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMutex>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QTranslator>
 
 #include <algorithm>
 #include <atomic>
@@ -216,18 +212,8 @@ int fail(QTextStream &out, const QString &what)
 
 int main(int argc, char *argv[])
 {
-    // As main() sets the process up: names, locale, translation, font and style.
     QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("TEZO CRM"));
-    QGuiApplication::setOrganizationName(QStringLiteral("TEZO"));
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QTranslator qtTranslation;
-    if (qtTranslation.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qtTranslation);
-    }
-    QGuiApplication::setFont(QFont(QStringLiteral("Segoe UI")));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    setUpApplication(); // as the program does
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
