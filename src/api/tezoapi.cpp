@@ -156,12 +156,13 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
     if (options.body) {
         networkRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
     }
+    std::optional<QString> sentToken;
     if (options.authenticated) {
-        const std::optional<QString> token = co_await step(m_storage->read(TokenKey));
-        if (!token || token->isEmpty()) {
+        sentToken = co_await step(m_storage->read(TokenKey));
+        if (!sentToken || sentToken->isEmpty()) {
             throw ApiException(QStringLiteral("Требуется авторизация"), 401);
         }
-        networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        networkRequest.setRawHeader("Authorization", "Bearer " + sentToken->toUtf8());
     }
 
     const QByteArray payload = options.body ? Json::serialize(*options.body) : QByteArray("{}");
@@ -219,7 +220,14 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
         // The event is recorded even when the store refuses to forget the credentials.
         std::exception_ptr storeFailure;
         try {
-            co_await step(logout());
+            // Only the refused credentials are forgotten: a session signed in while the request
+            // waited (or none, after a sign-out) stays as it is.
+            bool refusedAreStored = true;
+            if (sentToken) {
+                const std::optional<QString> stored = co_await step(m_storage->read(TokenKey));
+                refusedAreStored = stored == sentToken;
+            }
+            if (refusedAreStored) co_await step(logout());
         } catch (...) {
             storeFailure = std::current_exception();
         }

@@ -107,7 +107,10 @@ QCoro::Task<bool> SessionController::refreshProfile()
         setProfile(std::move(profile));
         co_return true;
     }
-    if (failedStatus == 401) {
+    // Refused credentials are forgotten by the service client. A session signed in while the
+    // profile was asked for was not refused, and stays.
+    const bool newerSession = m_api->sessionGeneration() != generation && m_api->userId();
+    if (failedStatus == 401 && !newerSession) {
         co_await logout();
     }
     co_return false;

@@ -796,6 +796,27 @@ private Q_SLOTS:
         QTRY_VERIFY(cancelled);
     }
 
+    // A 401 to a request sent with credentials that were replaced while it waited (the agent
+    // signed in again) forgets nothing: only the refused credentials are signed out.
+    void refusalOfReplacedCredentialsKeepsTheNewSession()
+    {
+        signIn();
+        m_service->neverAnswer(QStringLiteral("GET"), DataPath);
+        auto waiting = m_api->request(QStringLiteral("GET"), DataPath);
+        QTRY_COMPARE(m_service->requests().size(), 1);
+        QCOMPARE(m_service->requests().constFirst().headers.value("authorization"),
+            QByteArray("Bearer tok"));
+        m_store->values().insert(TezoApi::TokenKey, QStringLiteral("newer"));
+
+        QVERIFY(m_service->answerHeld(401, R"({"message":"Сессия истекла"})"));
+        const auto outcome = runTask(std::move(waiting));
+
+        QCOMPARE(failureOf(outcome), apiFailure(QStringLiteral("Сессия истекла"), 401));
+        QCOMPARE(m_store->values().value(TezoApi::TokenKey), QStringLiteral("newer"));
+        QCOMPARE(m_store->values().value(TezoApi::UserIdKey), QStringLiteral("7"));
+        QCOMPARE(m_api->userId(), std::optional<qint64>(7));
+    }
+
     void logoutKeepsOfflineCopies()
     {
         signIn();

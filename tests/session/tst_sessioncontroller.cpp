@@ -283,6 +283,26 @@ private Q_SLOTS:
         QCOMPARE(m_api->userId(), std::nullopt);
     }
 
+    // A refusal of the credentials of a session signed out meanwhile, answered after the agent
+    // signed in again, leaves the new session signed in.
+    void refusalAnsweredAfterSigningInAgainKeepsTheNewSession()
+    {
+        m_service->onJson(Post, Login, 200, R"({"token":"t","user":{"id":7,"name":"Анна"}})");
+        QVERIFY(*runTask(m_session->login(QStringLiteral("a@b.ru"), QStringLiteral("x"))).value);
+        m_service->neverAnswer(Get, Profile);
+        auto refresh = m_session->refreshProfile(); // on its way with token "t"
+        QTRY_COMPARE(m_service->requests().size(), 2);
+        QVERIFY(runTask(m_session->logout()).finished);
+        m_service->onJson(Post, Login, 200, R"({"token":"t2","user":{"id":7,"name":"Анна"}})");
+        QVERIFY(*runTask(m_session->login(QStringLiteral("a@b.ru"), QStringLiteral("x"))).value);
+
+        QVERIFY(m_service->answerHeld(401, R"({"message":"Сессия истекла"})"));
+        QVERIFY(!*runTask(std::move(refresh)).value);
+        QVERIFY(m_session->signedIn());
+        QCOMPARE(m_store->values().value(TezoApi::TokenKey), QStringLiteral("t2"));
+        QCOMPARE(m_api->userId(), std::optional<qint64>(7));
+    }
+
     void logoutKeepsOfflineCopies()
     {
         m_service->onJson(Post, Login, 200, R"({"token":"t","user":{"id":7,"name":"Анна"}})");
