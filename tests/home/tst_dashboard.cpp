@@ -1,8 +1,7 @@
 #include "dashboardstate.h"
 #include "fakeservice.h"
-#include "pagewindow.h"
 #include "quickitems.h"
-#include "signedinclient.h"
+#include "signedinpage.h"
 #include "taskrunner.h"
 
 #include <QQmlComponent>
@@ -78,17 +77,12 @@ private Q_SLOTS:
 
     void init()
     {
-        m_client = std::make_unique<SignedInClient>();
-        m_service = m_client->service.get();
-        QVERIFY(m_client->signIn());
-        m_state = std::make_unique<DashboardState>(m_client->api.get());
+        QVERIFY(m_page.start());
+        m_service = &m_page.service();
+        m_state = m_page.state.get();
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_state.reset();
-    }
+    void cleanup() { m_page.reset(); }
 
     void columnsByWidth_data()
     {
@@ -206,7 +200,7 @@ private Q_SLOTS:
     {
         m_service->onJson(Get, Path, 200, Today);
         QVERIFY(runTask(m_state->load()).finished);
-        QSignalSpy opened(m_state.get(), &DashboardState::openRequested);
+        QSignalSpy opened(m_state, &DashboardState::openRequested);
         m_state->openFigure(0);
         m_state->openFigure(3);
         m_state->openFigure(4);
@@ -286,14 +280,14 @@ private Q_SLOTS:
         m_service->onJson(Get, Path, 200, Today);
         QQuickItem *page = show(width);
         QVERIFY(page);
-        QTRY_VERIFY(child(page, "dashboardScroller")->isVisible());
-        QVERIFY(!child(page, "errorPanel")->isVisible());
-        QVERIFY(!child(page, "offlineCard")->isVisible());
+        QTRY_VERIFY(requireItem(page, "dashboardScroller")->isVisible());
+        QVERIFY(!requireItem(page, "errorPanel")->isVisible());
+        QVERIFY(!requireItem(page, "offlineCard")->isVisible());
 
-        QQuickItem *grid = child(page, "figureGrid");
+        QQuickItem *grid = requireItem(page, "figureGrid");
         QCOMPARE(grid->property("columns").toInt(), columns);
         const qreal available = page->property("availableWidth").toReal();
-        const QList<QQuickItem *> cards = all(page, "figureCard");
+        const QList<QQuickItem *> cards = findItems(page, "figureCard");
         QCOMPARE(cards.size(), 5);
         for (QQuickItem *card : cards) {
             QCOMPARE(card->width(), (available - (columns - 1) * 12) / columns);
@@ -304,8 +298,8 @@ private Q_SLOTS:
         QCOMPARE(cards.at(columns - 1)->y(), cards.at(0)->y());
         if (columns < 5) QVERIFY(cards.at(columns)->y() > cards.at(0)->y());
 
-        QQuickItem *lists = child(page, "dashboardLists");
-        QQuickItem *panel = child(page, "productPanel");
+        QQuickItem *lists = requireItem(page, "dashboardLists");
+        QQuickItem *panel = requireItem(page, "productPanel");
         if (beside) {
             QCOMPARE(panel->width(), 430.0);
             QCOMPARE(panel->y(), lists->y());
@@ -314,25 +308,25 @@ private Q_SLOTS:
             QCOMPARE(panel->width(), available);
             QVERIFY(panel->y() >= lists->y() + lists->height() + 24);
         }
-        QCOMPARE(all(page, "blockTitle").size(), 3);
-        QCOMPARE(all(page, "blockRow").size(), 6);
-        const QList<QQuickItem *> empty = all(page, "emptyBlock");
+        QCOMPARE(findItems(page, "blockTitle").size(), 3);
+        QCOMPARE(findItems(page, "blockRow").size(), 6);
+        const QList<QQuickItem *> empty = findItems(page, "emptyBlock");
         QCOMPARE(std::count_if(empty.cbegin(), empty.cend(),
                      [](QQuickItem *item) { return item->isVisible(); }),
             1);
-        for (QQuickItem *row : all(page, "blockRow")) {
+        for (QQuickItem *row : findItems(page, "blockRow")) {
             QVERIFY(!findItem(row, "rowTitle")->property("text").toString().isEmpty());
             QVERIFY(row->height() > 0);
         }
-        const QList<QQuickItem *> pictures = all(page, "featureImage");
+        const QList<QQuickItem *> pictures = findItems(page, "featureImage");
         QCOMPARE(pictures.size(), 4);
         for (QQuickItem *picture : pictures) {
             QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready
         }
 
         // A tap on a row asks the home screen to open the record.
-        QSignalSpy opened(m_state.get(), &DashboardState::openRequested);
-        QVERIFY(QMetaObject::invokeMethod(all(page, "blockRow").at(0), "clicked"));
+        QSignalSpy opened(m_state, &DashboardState::openRequested);
+        QVERIFY(QMetaObject::invokeMethod(findItems(page, "blockRow").at(0), "clicked"));
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.at(0).at(1).toLongLong(), 5);
     }
@@ -345,13 +339,14 @@ private Q_SLOTS:
         QVERIFY(runTask(m_state->load()).finished);
         m_service->on(Get, Path, FakeService::Reply{.mode = FakeService::Reply::Mode::Cut});
         QQuickItem *page = show(800);
-        QTRY_VERIFY(child(page, "offlineCard")->isVisible());
+        QTRY_VERIFY(requireItem(page, "offlineCard")->isVisible());
 
         m_service->onJson(Get, Path, 403, R"({"message":"Доступ запрещён"})");
         m_state->refresh();
-        QTRY_VERIFY(child(page, "errorPanel")->isVisible());
-        QVERIFY(!child(page, "dashboardScroller")->isVisible());
-        QCOMPARE(findItem(child(page, "errorPanel"), "errorText")->property("text").toString(),
+        QTRY_VERIFY(requireItem(page, "errorPanel")->isVisible());
+        QVERIFY(!requireItem(page, "dashboardScroller")->isVisible());
+        QCOMPARE(
+            findItem(requireItem(page, "errorPanel"), "errorText")->property("text").toString(),
             QStringLiteral("Доступ запрещён"));
     }
 
@@ -359,32 +354,12 @@ private:
     QQuickItem *show(int width)
     {
         m_state->refresh();
-        return m_window.show("TezoCrm.Home", "DashboardPage", m_state.get(), width);
+        return m_page.show("TezoCrm.Home", "DashboardPage", width);
     }
 
-    static QQuickItem *child(QQuickItem *view, const char *name)
-    {
-        QQuickItem *item = findItem(view, name);
-        if (!item) qFatal("no item %s", name);
-        return item;
-    }
-
-    // Every item of that object name under root, in tree order.
-    static QList<QQuickItem *> all(QQuickItem *root, const char *name)
-    {
-        QList<QQuickItem *> found;
-        const QList<QQuickItem *> items = root->childItems();
-        for (QQuickItem *item : items) {
-            if (item->objectName() == QLatin1String(name)) found.append(item);
-            found.append(all(item, name));
-        }
-        return found;
-    }
-
-    std::unique_ptr<SignedInClient> m_client;
+    SignedInPage<DashboardState> m_page;
     FakeService *m_service = nullptr;
-    std::unique_ptr<DashboardState> m_state;
-    PageWindow m_window;
+    DashboardState *m_state = nullptr;
 };
 
 QTEST_MAIN(TestDashboard)

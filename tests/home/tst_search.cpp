@@ -4,7 +4,7 @@
 #include "globalsearchtarget.h"
 #include "memorysecurestore.h"
 #include "quickitems.h"
-#include "signedinclient.h"
+#include "signedinpage.h"
 #include "taskrunner.h"
 #include "viewgrab.h"
 
@@ -108,16 +108,15 @@ private Q_SLOTS:
 
     void init()
     {
-        m_client = std::make_unique<SignedInClient>();
-        m_service = m_client->service.get();
-        QVERIFY(m_client->signIn());
-        m_state = std::make_unique<GlobalSearchState>(m_client->api.get());
+        QVERIFY(m_page.start());
+        m_service = &m_page.service();
+        m_state = m_page.state.get();
     }
 
     void cleanup()
     {
-        m_view.reset();
-        m_state.reset();
+        m_view.reset(); // before the state it shows
+        m_page.reset();
     }
 
     // One element of the answer as a hit: the id from its text, the lines trimmed, the kind's
@@ -246,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(runTask(m_state->search()).finished);
         QCOMPARE(searchRequests(*m_service).size(), 2);
 
-        QSignalSpy chosen(m_state.get(), &GlobalSearchState::chosen);
+        QSignalSpy chosen(m_state, &GlobalSearchState::chosen);
         QVERIFY(m_state->choose(2));
         QVERIFY(m_state->choose(3));
         QVERIFY(!m_state->choose(4));
@@ -289,10 +288,10 @@ private Q_SLOTS:
     // Unreachable: the saved lists answer, clients first, hits looking like the service's.
     void offlineHitsFromSavedCopies()
     {
-        m_client->store->values().insert(QStringLiteral("offline_cache_7_vehicles"),
+        m_page.client->store->values().insert(QStringLiteral("offline_cache_7_vehicles"),
             QStringLiteral(
                 R"([{"id":21,"mark":"Лада","model":"Vesta","year":2020,"power":null}])"));
-        m_client->store->values().insert(QStringLiteral("offline_cache_7_clients"),
+        m_page.client->store->values().insert(QStringLiteral("offline_cache_7_clients"),
             QStringLiteral(R"([{"id":5,"name":"Ольга","name1":"Лада","phone":" ","email":null},)"
                            R"({"id":6,"name":"Пётр","phone":"+7 901"}])"));
         m_service->on(Get, SearchPath, FakeService::Reply{.mode = FakeService::Reply::Mode::Cut});
@@ -305,7 +304,7 @@ private Q_SLOTS:
             (QStringList{QString(), QStringLiteral("2020")}));
         QCOMPARE(column(m_state->hits(), QStringLiteral("type")),
             (QStringList{QStringLiteral("clients"), QStringLiteral("vehicles")}));
-        QSignalSpy chosen(m_state.get(), &GlobalSearchState::chosen);
+        QSignalSpy chosen(m_state, &GlobalSearchState::chosen);
         QVERIFY(m_state->choose(1));
         QCOMPARE(chosen.at(0).at(0).value<Section>(), Section::Vehicles);
         QCOMPARE(chosen.at(0).at(1).toLongLong(), 21);
@@ -326,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(!m_state->loading());
         QVERIFY(!m_state->submitted());
         QCOMPARE(m_state->statusText(), GlobalSearchState::Hint);
-        QSignalSpy changes(m_state.get(), &GlobalSearchState::viewChanged);
+        QSignalSpy changes(m_state, &GlobalSearchState::viewChanged);
         QVERIFY(m_service->answerHeld(200, Answer));
         QVERIFY(!changes.wait(300));
         QCOMPARE(m_state->hits()->count(), 0);
@@ -397,7 +396,7 @@ private Q_SLOTS:
         QCOMPARE(vehicle->width(), qMin(qreal(width), 960.0));
         grabForReview(window, QStringLiteral("search-hits-%1").arg(width));
 
-        QSignalSpy chosen(m_state.get(), &GlobalSearchState::chosen);
+        QSignalSpy chosen(m_state, &GlobalSearchState::chosen);
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Up);
@@ -428,7 +427,7 @@ private:
         QQmlComponent component(m_view->engine());
         component.setData(Host, QUrl(QStringLiteral("qrc:/tst_search/Host.qml")));
         auto *host = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{QStringLiteral("search"), QVariant::fromValue(m_state.get())}}));
+            {{QStringLiteral("search"), QVariant::fromValue(m_state)}}));
         if (!host) {
             qWarning().noquote() << component.errorString();
             return nullptr;
@@ -440,9 +439,9 @@ private:
         return host->property("dialog").value<QObject *>();
     }
 
-    std::unique_ptr<SignedInClient> m_client;
+    SignedInPage<GlobalSearchState> m_page;
     FakeService *m_service = nullptr;
-    std::unique_ptr<GlobalSearchState> m_state;
+    GlobalSearchState *m_state = nullptr;
     std::unique_ptr<QQuickView> m_view;
 };
 

@@ -1,7 +1,6 @@
 #include "fakeservice.h"
-#include "pagewindow.h"
 #include "quickitems.h"
-#include "signedinclient.h"
+#include "signedinpage.h"
 #include "statisticsformat.h"
 #include "statisticsstate.h"
 #include "taskrunner.h"
@@ -64,17 +63,12 @@ private Q_SLOTS:
 
     void init()
     {
-        m_client = std::make_unique<SignedInClient>();
-        m_service = m_client->service.get();
-        QVERIFY(m_client->signIn());
-        m_state = std::make_unique<StatisticsState>(m_client->api.get());
+        QVERIFY(m_page.start());
+        m_service = &m_page.service();
+        m_state = m_page.state.get();
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_state.reset();
-    }
+    void cleanup() { m_page.reset(); }
 
     void money_data()
     {
@@ -276,7 +270,7 @@ private Q_SLOTS:
             FakeService::Reply{.status = 500,
                 .body = R"({"message":"Сбой статистики"})",
                 .mode = FakeService::Reply::Mode(mode)});
-        QSignalSpy loading(m_state.get(), &StatisticsState::loadingChanged);
+        QSignalSpy loading(m_state, &StatisticsState::loadingChanged);
         QVERIFY(runTask(m_state->reload(std::nullopt, QStringLiteral("week"))).finished);
         QCOMPARE(m_state->error(), error);
         QVERIFY(!m_state->loading());
@@ -363,11 +357,11 @@ private Q_SLOTS:
         m_service->onJson(Get, Path, 200, Answer);
         QQuickItem *page = show(width);
         QVERIFY(page);
-        QTRY_VERIFY(child(page, "chartCard")->isVisible());
-        QVERIFY(!child(page, "statisticsProgress")->isVisible());
-        QVERIFY(!child(page, "errorPanel")->isVisible());
+        QTRY_VERIFY(requireItem(page, "chartCard")->isVisible());
+        QVERIFY(!requireItem(page, "statisticsProgress")->isVisible());
+        QVERIFY(!requireItem(page, "errorPanel")->isVisible());
 
-        QQuickItem *grid = child(page, "metricCards");
+        QQuickItem *grid = requireItem(page, "metricCards");
         QCOMPARE(grid->property("columns").toInt(), columns);
         const qreal available = page->property("availableWidth").toReal();
         const qreal cardWidth = (available - (columns - 1) * 14) / columns;
@@ -383,21 +377,22 @@ private Q_SLOTS:
         QCOMPARE(cards.at(columns - 1)->y(), cards.at(0)->y());
         if (columns < 4) QVERIFY(cards.at(columns)->y() > cards.at(0)->y());
 
-        QQuickItem *chart = child(page, "statisticsChart");
+        QQuickItem *chart = requireItem(page, "statisticsChart");
         QVERIFY(chart->isVisible());
         QCOMPARE(chart->height(), 330.0);
         QCOMPARE(chart->width(), available - 40);
-        QVERIFY(!child(page, "emptySeries")->isVisible());
+        QVERIFY(!requireItem(page, "emptySeries")->isVisible());
         QCOMPARE(
             chart->property("accessibleName").toString(), QStringLiteral("График: Сумма платежей"));
 
         // The "Доход" card charts income in green and takes the strong border.
-        QVERIFY(QMetaObject::invokeMethod(child(page, "metricCard_profit"), "clicked"));
+        QVERIFY(QMetaObject::invokeMethod(requireItem(page, "metricCard_profit"), "clicked"));
         QCOMPARE(chart->property("color").value<QColor>(), QColor(0x16A34A));
-        QCOMPARE(child(page, "chartTitle")->property("text").toString(), QStringLiteral("Доход"));
-        QVERIFY(child(page, "metricCard_profit")->property("selected").toBool());
-        QVERIFY(!child(page, "metricCard_payments")->property("selected").toBool());
-        QVERIFY(QMetaObject::invokeMethod(child(page, "segment_line"), "clicked"));
+        QCOMPARE(
+            requireItem(page, "chartTitle")->property("text").toString(), QStringLiteral("Доход"));
+        QVERIFY(requireItem(page, "metricCard_profit")->property("selected").toBool());
+        QVERIFY(!requireItem(page, "metricCard_payments")->property("selected").toBool());
+        QVERIFY(QMetaObject::invokeMethod(requireItem(page, "segment_line"), "clicked"));
         QVERIFY(chart->property("line").toBool());
     }
 
@@ -408,18 +403,19 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/TezoCrm/")));
         m_service->onJson(Get, Path, 200, R"({"data":{"series":[]}})");
         QQuickItem *page = show(800);
-        QTRY_VERIFY(child(page, "emptySeries")->isVisible());
-        QVERIFY(!child(page, "statisticsChart")->isVisible());
-        QVERIFY(!child(page, "saveChartButton")->isEnabled());
+        QTRY_VERIFY(requireItem(page, "emptySeries")->isVisible());
+        QVERIFY(!requireItem(page, "statisticsChart")->isVisible());
+        QVERIFY(!requireItem(page, "saveChartButton")->isEnabled());
 
         m_service->onJson(Get, Path, 503, R"({"message":"Сервис недоступен"})");
-        QVERIFY(QMetaObject::invokeMethod(child(page, "refreshButton"), "clicked"));
-        QTRY_VERIFY(child(page, "errorPanel")->isVisible());
-        QCOMPARE(findItem(child(page, "errorPanel"), "errorText")->property("text").toString(),
+        QVERIFY(QMetaObject::invokeMethod(requireItem(page, "refreshButton"), "clicked"));
+        QTRY_VERIFY(requireItem(page, "errorPanel")->isVisible());
+        QCOMPARE(
+            findItem(requireItem(page, "errorPanel"), "errorText")->property("text").toString(),
             QStringLiteral("Сервис недоступен"));
-        QVERIFY(!child(page, "chartCard")->isVisible());
-        QVERIFY(child(page, "periodChoice")->isVisible());
-        QVERIFY(child(page, "groupChoice")->isVisible());
+        QVERIFY(!requireItem(page, "chartCard")->isVisible());
+        QVERIFY(requireItem(page, "periodChoice")->isVisible());
+        QVERIFY(requireItem(page, "groupChoice")->isVisible());
     }
 
     // "Сохранить как PNG" writes the chart at twice its size and says so; a file that cannot be
@@ -429,8 +425,8 @@ private Q_SLOTS:
         m_service->onJson(Get, Path, 200, Answer);
         QQuickItem *page = show(1400);
         QQuickItem *chart = nullptr;
-        QTRY_VERIFY((chart = child(page, "statisticsChart")) && chart->isVisible());
-        QSignalSpy messages(m_state.get(), &StatisticsState::message);
+        QTRY_VERIFY((chart = requireItem(page, "statisticsChart")) && chart->isVisible());
+        QSignalSpy messages(m_state, &StatisticsState::message);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("график.png"));
         QVERIFY(
@@ -452,14 +448,7 @@ private:
     QQuickItem *show(int width)
     {
         m_state->refresh();
-        return m_window.show("TezoCrm.Home", "StatisticsPage", m_state.get(), width);
-    }
-
-    static QQuickItem *child(QQuickItem *view, const char *name)
-    {
-        QQuickItem *item = findItem(view, name);
-        if (!item) qFatal("no item %s", name);
-        return item;
+        return m_page.show("TezoCrm.Home", "StatisticsPage", width);
     }
 
     // Every item under root whose object name starts with the prefix, in tree order.
@@ -474,10 +463,9 @@ private:
         return found;
     }
 
-    std::unique_ptr<SignedInClient> m_client;
+    SignedInPage<StatisticsState> m_page;
     FakeService *m_service = nullptr;
-    std::unique_ptr<StatisticsState> m_state;
-    PageWindow m_window;
+    StatisticsState *m_state = nullptr;
 };
 
 QTEST_MAIN(TestStatistics)
