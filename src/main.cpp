@@ -10,6 +10,7 @@
 #include "resourcepagestate.h"
 #include "serviceaddress.h"
 #include "tezocrmapp.h"
+#include "windowmodules.h"
 
 #ifdef TEZO_FREEDESKTOP_NOTIFICATIONS
 #include <QGuiApplication>
@@ -22,23 +23,12 @@ using Application = QApplication;
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <tuple>
-
-Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
 
 namespace {
 

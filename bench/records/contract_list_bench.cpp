@@ -20,6 +20,7 @@
 #include "recordlistmodel.h"
 #include "resourcepagestate.h"
 #include "tezocrmapp.h"
+#include "windowmodules.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -32,22 +33,12 @@
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
 
 using namespace std::chrono_literals;
 

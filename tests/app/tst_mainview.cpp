@@ -11,22 +11,13 @@
 #include "resourcepagestate.h"
 #include "taskrunner.h"
 #include "tezocrmapp.h"
+#include "windowmodules.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "notificationservice.h"
 #include "recordingnotifier.h"
 #include "tezocrmapp.h"
+#include "windowmodules.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,18 +16,8 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QThread>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
 
 namespace {
 

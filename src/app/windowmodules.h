@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtQml/qqmlextensionplugin.h>
+
+// The program's QML modules are static libraries, so an executable that loads the main window
+// (Main.qml) imports every one of them. Included by exactly one file of such an executable,
+// which links tezo_window_modules.
+Q_IMPORT_QML_PLUGIN(TezoCrm_AppPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_LoginPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
