@@ -10,8 +10,7 @@
 
 // How an awaited operation ended: with its value, with the exception it failed with, or
 // cancelled because whatever ran it went away (then the awaiting code has nothing left to do).
-template<typename T>
-struct Settled {
+template<typename T> struct Settled {
     T value{};
     std::exception_ptr failure;
     bool cancelled = false;
