@@ -90,7 +90,11 @@ struct TezoApiFuzzAccess {
         // as records, the page as exactly the records written.
         const QJsonArray records = fuzz::completed(api.readCacheArray(QStringLiteral("contracts")));
         fuzz::completed(api.saveFirstLookPage(QStringLiteral("contracts"), 1, records));
-        fuzz::check(storedList(store, QStringLiteral("contracts_page_1")) == records,
+        // Compared by content: a JSON object's keys are kept in an order that depends on how
+        // the text spelled them (a control character raw or escaped), so two objects with the
+        // same keys and values need not compare equal as QJsonObject.
+        fuzz::check(storedList(store, QStringLiteral("contracts_page_1")).toVariantList()
+                == records.toVariantList(),
             "a page copy reads back as the page");
         fuzz::check(storedList(store, QStringLiteral("contracts")).size() <= 500,
             "a merged list holds at most 500 records");
