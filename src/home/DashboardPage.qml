@@ -17,8 +17,12 @@ Item {
     readonly property real availableWidth: Math.max(0, width - 2 * sidePadding)
     readonly property int columns: state.figureColumns(availableWidth)
     readonly property bool panelBeside: state.panelBeside(availableWidth)
+    // The width of the lists' cards: the panel takes 430 pixels and a 20-pixel gap beside them.
+    readonly property real listsWidth: panelBeside ? availableWidth - 450 : availableWidth
     // How far the page must be pulled down to ask again.
     readonly property real pullDistance: 80
+    readonly property Component headerComponent: Qt.createComponent("DashboardHeader.qml")
+    readonly property Component footerComponent: Qt.createComponent("DashboardFooter.qml")
 
     Shortcut {
         sequence: "F5"
@@ -40,23 +44,72 @@ Item {
         text: page.state.error
     }
 
-    Flickable {
+    // The lists are created as they scroll into view: an overview can hold 150 rows.
+    ListView {
         id: scroller
         objectName: "dashboardScroller"
+
+        // How far the content is pulled down past its top.
+        readonly property real pulled: originY - contentY
+        // The top of the content as last seen: the heading grows when the figures arrive, and
+        // a list shown from its top stays at its top.
+        property real shownOrigin: 0
+        onOriginYChanged: {
+            if (!moving && contentY <= shownOrigin + 0.5) contentY = originY
+            shownOrigin = originY
+        }
+
+        // Moves the keyboard focus to the card of that line, if there is one; for Up and Down.
+        function focusCard(index: int): bool {
+            if (index < 0 || index >= count) return false
+            positionViewAtIndex(index, ListView.Contain)
+            const target = itemAtIndex(index) as DashboardLine
+            if (!target || !target.isRow) return false
+            target.focusCard()
+            return true
+        }
+
         anchors.fill: parent
         visible: !page.state.loading && page.state.error.length === 0
-        contentWidth: width
-        contentHeight: content.implicitHeight + 20 + 32
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
+        cacheBuffer: 400
         ScrollBar.vertical: ScrollBar { }
-        onDragEnded: if (contentY < -page.pullDistance) page.state.refresh()
+        onDragEnded: if (pulled > page.pullDistance) page.state.refresh()
+
+        model: page.state.lines
+        delegate: DashboardLine {
+            width: ListView.view.width
+            state: page.state
+            cardX: page.sidePadding
+            cardWidth: page.listsWidth
+        }
+
+        // The heading and the key figures, then the cards; the end leaves room for the panel.
+        // Made from their files: an inline component cannot be a header in a bound file.
+        header: page.headerComponent
+        footer: page.footerComponent
+        onHeaderItemChanged: {
+            const top = headerItem as DashboardHeader
+            if (!top) return
+            top.state = Qt.binding(() => page.state)
+            top.sidePadding = Qt.binding(() => page.sidePadding)
+            top.availableWidth = Qt.binding(() => page.availableWidth)
+            top.columns = Qt.binding(() => page.columns)
+            top.narrow = Qt.binding(() => page.narrow)
+        }
+        onFooterItemChanged: {
+            const end = footerItem as DashboardFooter
+            if (!end) return
+            end.panelBeside = Qt.binding(() => page.panelBeside)
+            end.panelHeight = Qt.binding(() => panel.height)
+        }
 
         // Shown above the content while it is pulled down.
         Column {
             objectName: "pullIndicator"
-            visible: scroller.contentY < -8
-            opacity: Math.min(1, -scroller.contentY / page.pullDistance)
+            visible: scroller.pulled > 8
+            opacity: Math.min(1, scroller.pulled / page.pullDistance)
             anchors.horizontalCenter: parent.horizontalCenter
             y: scroller.contentY + 8
             spacing: 2
@@ -64,192 +117,26 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "refresh"
                 color: Theme.brand
-                rotation: Math.min(1, -scroller.contentY / page.pullDistance) * 270
+                rotation: Math.min(1, scroller.pulled / page.pullDistance) * 270
             }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: scroller.contentY < -page.pullDistance ? "Отпустите, чтобы обновить"
+                text: scroller.pulled > page.pullDistance ? "Отпустите, чтобы обновить"
                                                              : "Потяните, чтобы обновить"
                 font.pixelSize: 12
                 color: Theme.muted
             }
         }
+    }
 
-        ColumnLayout {
-            id: content
-            x: page.sidePadding
-            y: 20
-            width: page.availableWidth
-            spacing: 0
-
-            Label {
-                objectName: "dashboardHeading"
-                Layout.fillWidth: true
-                text: "Сегодня"
-                font.pixelSize: page.narrow ? 26 : 30
-                font.weight: Font.ExtraBold
-                color: Theme.textColor
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            Label {
-                Layout.fillWidth: true
-                Layout.topMargin: 6
-                text: "Задачи, сроки договоров и текущее состояние CRM"
-                color: Theme.muted
-                wrapMode: Text.Wrap
-            }
-
-            Rectangle {
-                objectName: "offlineCard"
-                visible: page.state.offline
-                Layout.fillWidth: true
-                Layout.topMargin: 14
-                implicitHeight: offlineRow.implicitHeight + 28
-                radius: Theme.rowRadius
-                color: Theme.surface
-                border.color: Theme.border
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: offlineTitle.text + ". " + offlineText.text
-                RowLayout {
-                    id: offlineRow
-                    anchors.fill: parent
-                    anchors.margins: 14
-                    spacing: 12
-                    Icon { name: "cloud_off"; color: Theme.brand }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label {
-                            id: offlineTitle
-                            Layout.fillWidth: true
-                            text: "Нет связи — показаны сохранённые данные"
-                            font.bold: true
-                            color: Theme.textColor
-                            wrapMode: Text.Wrap
-                        }
-                        Label {
-                            id: offlineText
-                            Layout.fillWidth: true
-                            text: "Изменения временно недоступны"
-                            color: Theme.muted
-                            wrapMode: Text.Wrap
-                        }
-                    }
-                }
-            }
-
-            Grid {
-                id: figures
-                objectName: "figureGrid"
-                Layout.fillWidth: true
-                Layout.topMargin: 18
-                columns: page.columns
-                columnSpacing: 12
-                rowSpacing: 12
-                readonly property real cardWidth: (page.availableWidth - (columns - 1) * 12) / columns
-
-                Repeater {
-                    model: page.state.figures.length
-                    delegate: AbstractButton {
-                        id: figure
-
-                        required property int index
-                        readonly property var entry: page.state.figures[index]
-                        readonly property bool tappable: entry.section >= 0
-
-                        objectName: "figureCard"
-                        width: figures.cardWidth
-                        height: 98
-                        padding: 16
-                        hoverEnabled: tappable
-                        focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
-                        Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
-                        Accessible.name: entry.label + ": " + entry.value
-                        onClicked: page.state.openFigure(index)
-
-                        background: Rectangle {
-                            radius: Theme.cardRadius
-                            color: figure.hovered ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.03)
-                                                  : Theme.surface
-                            border.color: figure.visualFocus ? Theme.brand : Theme.border
-                            border.width: figure.visualFocus ? 2 : 1
-                        }
-                        contentItem: RowLayout {
-                            spacing: 12
-                            Rectangle {
-                                implicitWidth: 40
-                                implicitHeight: 40
-                                radius: 20
-                                color: Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.09)
-                                Icon {
-                                    anchors.centerIn: parent
-                                    name: figure.entry.glyph
-                                    size: 21
-                                    color: Theme.brand
-                                }
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                Label {
-                                    objectName: "figureValue"
-                                    Layout.fillWidth: true
-                                    text: figure.entry.value
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 22
-                                    font.weight: Font.ExtraBold
-                                    color: Theme.textColor
-                                    elide: Text.ElideRight
-                                }
-                                Label {
-                                    objectName: "figureLabel"
-                                    Layout.fillWidth: true
-                                    text: figure.entry.label
-                                    font.pixelSize: 12
-                                    color: Theme.muted
-                                    wrapMode: Text.Wrap
-                                    maximumLineCount: 2
-                                    elide: Text.ElideRight
-                                }
-                            }
-                        }
-                    }
-                }
-            }
-
-            // The lists, and the product panel beside them from 1120 px or below them.
-            GridLayout {
-                objectName: "listsAndPanel"
-                Layout.fillWidth: true
-                Layout.topMargin: 24
-                columns: page.panelBeside ? 2 : 1
-                columnSpacing: 20
-                rowSpacing: 24
-
-                ColumnLayout {
-                    objectName: "dashboardLists"
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignTop
-                    spacing: 20
-                    Repeater {
-                        model: page.state.blocks.length
-                        delegate: DashboardBlock {
-                            required property int index
-                            Layout.fillWidth: true
-                            state: page.state
-                            blockIndex: index
-                        }
-                    }
-                }
-                DashboardProductPanel {
-                    objectName: "productPanel"
-                    Layout.alignment: Qt.AlignTop
-                    Layout.fillWidth: !page.panelBeside
-                    Layout.preferredWidth: page.panelBeside ? 430 : -1
-                    Layout.maximumWidth: page.panelBeside ? 430 : page.availableWidth
-                }
-            }
-        }
+    // The product panel scrolls with the lists: beside them, level with the first block's
+    // title, or at the end below them.
+    DashboardProductPanel {
+        id: panel
+        objectName: "productPanel"
+        parent: page.panelBeside || !scroller.footerItem ? scroller.contentItem : scroller.footerItem
+        x: page.panelBeside ? page.sidePadding + page.listsWidth + 20 : page.sidePadding
+        y: page.panelBeside ? 0 : 24
+        width: page.panelBeside ? 430 : page.availableWidth
     }
 }

@@ -98,11 +98,53 @@ QVariantMap row(const QVariantMap &record, CrmSection::Section section)
     };
 }
 
+// One line per card of the blocks, in order, for the page's list.
+QList<QVariantMap> linesOf(const QVariantList &blocks)
+{
+    QList<QVariantMap> lines;
+    for (qsizetype block = 0; block < blocks.size(); ++block) {
+        const QVariantMap entry = blocks.at(block).toMap();
+        const QVariantList rows = entry.value(QStringLiteral("rows")).toList();
+        QVariantMap line{
+            {QStringLiteral("kind"), QStringLiteral("empty")},
+            {QStringLiteral("block"), int(block)},
+            {QStringLiteral("row"), -1},
+            {QStringLiteral("first"), true},
+            {QStringLiteral("last"), true},
+            {QStringLiteral("blockTitle"), entry.value(QStringLiteral("title"))},
+            {QStringLiteral("title"), entry.value(QStringLiteral("emptyText"))},
+            {QStringLiteral("subtitle"), QString()},
+            {QStringLiteral("chips"), QVariantList()},
+            {QStringLiteral("glyph"), entry.value(QStringLiteral("glyph"))},
+            {QStringLiteral("color"), entry.value(QStringLiteral("color"))},
+            {QStringLiteral("tint"), entry.value(QStringLiteral("tint"))},
+        };
+        if (rows.isEmpty()) {
+            lines.append(line);
+            continue;
+        }
+        line.insert(QStringLiteral("kind"), QStringLiteral("row"));
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            const QVariantMap record = rows.at(row).toMap();
+            line.insert(QStringLiteral("row"), int(row));
+            line.insert(QStringLiteral("first"), row == 0);
+            line.insert(QStringLiteral("last"), row == rows.size() - 1);
+            line.insert(QStringLiteral("title"), record.value(QStringLiteral("title")));
+            line.insert(QStringLiteral("subtitle"), record.value(QStringLiteral("subtitle")));
+            line.insert(QStringLiteral("chips"), record.value(QStringLiteral("chips")));
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 DashboardState::DashboardState(TezoApi *api, QObject *parent)
     : PageState(parent)
     , m_api(api)
+    , m_lines({"kind", "block", "row", "first", "last", "blockTitle", "title", "subtitle", "chips",
+          "glyph", "color", "tint"})
 { }
 
 int DashboardState::figureColumns(qreal width)
@@ -187,5 +229,6 @@ void DashboardState::setData(const QVariantMap &data)
     m_figures = std::move(figures);
     m_blocks = std::move(blocks);
     m_offline = offline.typeId() == QMetaType::Bool && offline.toBool();
+    m_lines.reset(linesOf(m_blocks));
     Q_EMIT dataChanged();
 }

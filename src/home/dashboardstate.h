@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crmsection.h"
+#include "maplistmodel.h"
 #include "pagestate.h"
 
 #include <QCoroTask>
@@ -30,6 +31,11 @@ class DashboardState : public PageState
     // Three entries {title, emptyText, glyph, color, tint, section, rows}; each row is
     // {title, subtitle, id, chips}, each chip {value, label} for a date chip.
     Q_PROPERTY(QVariantList blocks READ blocks NOTIFY dataChanged)
+    // The blocks as the page's list shows them, one line per card: a row of a block, or the
+    // block's empty card. Roles: kind ("row" or "empty"), block, row (-1 for the empty card),
+    // first (the block's first card, which carries the block's title above it), last,
+    // blockTitle, title, subtitle, chips, glyph, color, tint.
+    Q_PROPERTY(MapListModel *lines READ lines CONSTANT)
     // The answer came from the saved copy.
     Q_PROPERTY(bool offline READ offline NOTIFY dataChanged)
 
@@ -39,6 +45,7 @@ public:
     [[nodiscard]] QVariantList figures() const { return m_figures; }
     [[nodiscard]] QVariantList blocks() const { return m_blocks; }
     [[nodiscard]] bool offline() const { return m_offline; }
+    [[nodiscard]] MapListModel *lines() { return &m_lines; }
 
     // Figure cards per row for the width the page has: 5 from 1280 px, 3 from 860, 2 from 520,
     // else 1.
@@ -66,5 +73,6 @@ private:
     TezoApi *m_api;
     QVariantList m_figures;
     QVariantList m_blocks;
+    MapListModel m_lines;
     bool m_offline = false;
 };

@@ -8,11 +8,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
@@ -40,6 +42,17 @@ const QByteArray Today = R"({"data":{
         {"id":9,"insurance":"Надёжный дом","numb":"ХХХ 0123","num_auto":"А123ВС 96",
          "save_name":"Иванов Иван","end":"2024-06-01"},
         {"id":10}]}})";
+
+// The items of that name that are shown.
+QList<QQuickItem *> visibleItems(QQuickItem *root, const char *name)
+{
+    QList<QQuickItem *> items = findItems(root, name);
+    items.removeIf([](QQuickItem *item) { return !item->isVisible(); });
+    std::sort(items.begin(), items.end(), [root](QQuickItem *a, QQuickItem *b) {
+        return a->mapToItem(root, QPointF()).y() < b->mapToItem(root, QPointF()).y();
+    });
+    return items;
+}
 
 QStringList figureValues(const DashboardState &state)
 {
@@ -284,6 +297,8 @@ private Q_SLOTS:
         QVERIFY(!requireItem(page, "errorPanel")->isVisible());
         QVERIFY(!requireItem(page, "offlineCard")->isVisible());
 
+        // The list opens at its top, with the heading in view.
+        QTRY_COMPARE(requireItem(page, "dashboardHeading")->mapToItem(page, QPointF()).y(), 20.0);
         QQuickItem *grid = requireItem(page, "figureGrid");
         QCOMPARE(grid->property("columns").toInt(), columns);
         const qreal available = page->property("availableWidth").toReal();
@@ -298,25 +313,28 @@ private Q_SLOTS:
         QCOMPARE(cards.at(columns - 1)->y(), cards.at(0)->y());
         if (columns < 5) QVERIFY(cards.at(columns)->y() > cards.at(0)->y());
 
-        QQuickItem *lists = requireItem(page, "dashboardLists");
+        // The panel stands level with the first block's title, or below the last card.
         QQuickItem *panel = requireItem(page, "productPanel");
+        const QList<QQuickItem *> titles = visibleItems(page, "blockTitle");
+        QCOMPARE(titles.size(), 3);
+        const QList<QQuickItem *> rowCards = visibleItems(page, "blockRow");
+        QCOMPARE(rowCards.size(), 6);
+        const QList<QQuickItem *> empty = visibleItems(page, "emptyBlock");
+        QCOMPARE(empty.size(), 1);
+        const qreal panelTop = panel->mapToItem(page, QPointF()).y();
         if (beside) {
             QCOMPARE(panel->width(), 430.0);
-            QCOMPARE(panel->y(), lists->y());
-            QCOMPARE(lists->width() + 20 + 430, available);
+            QCOMPARE(panelTop, titles.at(0)->mapToItem(page, QPointF()).y());
+            QCOMPARE(rowCards.at(0)->width() + 20 + 430, available);
         } else {
             QCOMPARE(panel->width(), available);
-            QVERIFY(panel->y() >= lists->y() + lists->height() + 24);
+            QQuickItem *lastCard = rowCards.last();
+            QVERIFY(panelTop >= lastCard->mapToItem(page, QPointF(0, lastCard->height())).y() + 24);
         }
-        QCOMPARE(findItems(page, "blockTitle").size(), 3);
-        QCOMPARE(findItems(page, "blockRow").size(), 6);
-        const QList<QQuickItem *> empty = findItems(page, "emptyBlock");
-        QCOMPARE(std::count_if(empty.cbegin(), empty.cend(),
-                     [](QQuickItem *item) { return item->isVisible(); }),
-            1);
-        for (QQuickItem *row : findItems(page, "blockRow")) {
+        for (QQuickItem *row : rowCards) {
             QVERIFY(!findItem(row, "rowTitle")->property("text").toString().isEmpty());
             QVERIFY(row->height() > 0);
+            QCOMPARE(row->width(), rowCards.at(0)->width());
         }
         const QList<QQuickItem *> pictures = findItems(page, "featureImage");
         QCOMPARE(pictures.size(), 4);
@@ -326,9 +344,53 @@ private Q_SLOTS:
 
         // A tap on a row asks the home screen to open the record.
         QSignalSpy opened(m_state, &DashboardState::openRequested);
-        QVERIFY(QMetaObject::invokeMethod(findItems(page, "blockRow").at(0), "clicked"));
+        QVERIFY(QMetaObject::invokeMethod(rowCards.at(0), "clicked"));
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.at(0).at(1).toLongLong(), 5);
+    }
+
+    // A long overview makes cards only for what is in view, and Down walks the rows, scrolling
+    // the list and passing from one block to the next.
+    void longListsMadeAsTheyScroll()
+    {
+        QByteArray tasks;
+        for (int id = 1; id <= 50; ++id) {
+            tasks += (id > 1 ? "," : "")
+                + QStringLiteral(R"({"id":%1,"name":"Задача %1"})").arg(id).toUtf8();
+        }
+        m_service->onJson(Get, Path, 200,
+            R"({"data":{"overdue_tasks":[)" + tasks + R"(],"today_tasks":[)" + tasks
+                + R"(],"expiring_contracts":[]}})");
+        QQuickItem *page = show(1400);
+        QVERIFY(page);
+        QTRY_VERIFY(requireItem(page, "dashboardScroller")->isVisible());
+        QCOMPARE(m_state->lines()->count(), 101);
+        const qsizetype made = findItems(page, "blockRow").size();
+        QVERIFY2(made > 0 && made < 40, QByteArray::number(made));
+
+        QQuickItem *first = visibleItems(page, "blockRow").at(0);
+        first->forceActiveFocus();
+        QVERIFY(first->hasActiveFocus());
+        QQuickWindow *window = page->window();
+        for (int step = 0; step < 50; ++step) {
+            QTest::keyClick(window, Qt::Key_Down);
+        }
+        // The 51st row is the first of today's tasks, far below the first screen.
+        QQuickItem *focused = window->activeFocusItem();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("blockRow"));
+        QCOMPARE(
+            findItem(focused, "rowTitle")->property("text").toString(), QStringLiteral("Задача 1"));
+        QVERIFY(requireItem(page, "dashboardScroller")->property("contentY").toReal() > 2000);
+        QSignalSpy opened(m_state, &DashboardState::openRequested);
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).value<Section>(), Section::Planner);
+        QCOMPARE(opened.at(0).at(1).toLongLong(), 1);
+        // Up from the first row of a block goes back to the last row of the one before.
+        QTest::keyClick(window, Qt::Key_Up);
+        QCOMPARE(findItem(window->activeFocusItem(), "rowTitle")->property("text").toString(),
+            QStringLiteral("Задача 50"));
     }
 
     // The saved copy shows the offline card; a failure only the error panel.
