@@ -1,10 +1,10 @@
-// Time from process start to the home screen drawn with its first list page's data, with a
-// stored session, against the demo service; beside it a bare Material window's first frame.
-// The programs start in turn, so all see the same machine state. The session is stored once,
-// the way the program stores it at sign-in, in the keyring of the run (scripts/with-keyring).
-// The home screen opens on the dashboard, which has no data of its own yet: the program is
-// told to open the contracts list as it appears (the first list page is what is waited for),
-// and the home screen as it opens is shown for comparison.
+// Time from process start to the home screen drawn with its first page's data, with a stored
+// session, against the demo service; beside it a bare Material window's first frame. The
+// programs start in turn, so all see the same machine state. The session is stored once, the
+// way the program stores it at sign-in, in the keyring of the run (scripts/with-keyring).
+// The home screen opens on the overview, whose data is what is waited for. For comparison: the
+// contracts list chosen as the home screen appears (its first page goes out after the
+// overview's request and the background work's), and the home screen's first frame.
 #include "benchmeasures.h"
 #include "demoserviceprocess.h"
 #include "keychainsecurestore.h"
@@ -15,6 +15,8 @@
 #include <QTextStream>
 
 #include <exception>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -73,56 +75,61 @@ int main(int argc, char *argv[])
     environment.remove(QStringLiteral("TEZO_CRM_REPORT_FIRST_FRAME"));
     environment.remove(QStringLiteral("TEZO_CRM_REPORT_HOME_READY"));
     environment.insert(QStringLiteral("TEZO_CRM_SERVICE_URL"), service.origin().toString());
-    QProcessEnvironment listEnvironment = environment;
-    listEnvironment.insert(
-        QStringLiteral("TEZO_CRM_EXIT_AFTER_HOME_READY"), QStringLiteral("contracts"));
-    QProcessEnvironment homeEnvironment = environment;
-    homeEnvironment.insert(QStringLiteral("TEZO_CRM_EXIT_AFTER_HOME_READY"), QStringLiteral("1"));
+    const auto asking = [&environment](const QString &mode) {
+        QProcessEnvironment asked = environment;
+        asked.insert(QStringLiteral("TEZO_CRM_EXIT_AFTER_HOME_READY"), mode);
+        return asked;
+    };
+    const QProcessEnvironment firstEnvironment = asking(QStringLiteral("first"));
+    const QProcessEnvironment listEnvironment = asking(QStringLiteral("contracts"));
+    const QProcessEnvironment frameEnvironment = asking(QStringLiteral("frame"));
 
     const auto bare = [&environment] {
         return BenchMeasures::millisecondsUntilOutput(
             QStringLiteral(BARE_BINARY), {}, environment, "first-frame");
     };
-    const auto list = [&listEnvironment] {
-        return BenchMeasures::millisecondsUntilOutput(
-            QStringLiteral(APP_BINARY), {}, listEnvironment, "home-ready");
+    const auto app = [](const QProcessEnvironment &asked) {
+        return [&asked] {
+            return BenchMeasures::millisecondsUntilOutput(
+                QStringLiteral(APP_BINARY), {}, asked, "home-ready");
+        };
     };
-    const auto home = [&homeEnvironment] {
-        return BenchMeasures::millisecondsUntilOutput(
-            QStringLiteral(APP_BINARY), {}, homeEnvironment, "home-ready");
-    };
+    const std::function<double()> programs[]
+        = {bare, app(firstEnvironment), app(listEnvironment), app(frameEnvironment)};
+    QList<double> times[std::size(programs)];
 
-    // One warm-up of each so all start from a warm file cache.
-    if (bare() < 0 || list() < 0 || home() < 0) {
-        out << "a program did not show what was waited for" << Qt::endl;
-        return 1;
-    }
-    QList<double> bareTimes;
-    QList<double> listTimes;
-    QList<double> homeTimes;
-    for (int i = 0; i < runs; ++i) {
-        bareTimes.append(bare());
-        listTimes.append(list());
-        homeTimes.append(home());
-        if (bareTimes.last() < 0 || listTimes.last() < 0 || homeTimes.last() < 0) {
-            out << "a program did not show what was waited for" << Qt::endl;
-            return 1;
+    // One warm-up of each so all start from a warm file cache; then each in turn.
+    for (int i = -1; i < runs; ++i) {
+        for (std::size_t program = 0; program < std::size(programs); ++program) {
+            const double time = programs[program]();
+            if (time < 0) {
+                out << "a program did not show what was waited for" << Qt::endl;
+                return 1;
+            }
+            if (i >= 0) times[program].append(time);
         }
     }
-    const double ratio = BenchMeasures::median(listTimes) / BenchMeasures::median(bareTimes);
+    const double bareTime = BenchMeasures::median(times[0]);
+    const auto ratioOf = [&bareTime](const QList<double> &measured) {
+        return BenchMeasures::median(measured) / bareTime;
+    };
+    const double ratio = ratioOf(times[1]);
     out << QStringLiteral("start-up with a stored session, median of %1 runs: bare window %2 ms, "
-                          "home with the contracts' first page %3 ms, ratio %4 (goal <= %5: %6)")
+                          "home with the overview's data %3 ms, ratio %4 (goal <= %5: %6)")
                .arg(runs)
-               .arg(BenchMeasures::median(bareTimes), 0, 'f', 1)
-               .arg(BenchMeasures::median(listTimes), 0, 'f', 1)
+               .arg(bareTime, 0, 'f', 1)
+               .arg(BenchMeasures::median(times[1]), 0, 'f', 1)
                .arg(ratio, 0, 'f', 2)
                .arg(kGoalRatio, 0, 'f', 2)
                .arg(ratio <= kGoalRatio ? QStringLiteral("met") : QStringLiteral("MISSED"))
         << Qt::endl
-        << QStringLiteral("for comparison: the home screen as it opens (the dashboard, no data "
-                          "yet) %1 ms, ratio %2")
-               .arg(BenchMeasures::median(homeTimes), 0, 'f', 1)
-               .arg(BenchMeasures::median(homeTimes) / BenchMeasures::median(bareTimes), 0, 'f', 2)
+        << QStringLiteral("for comparison: the contracts list chosen as the home screen appears, "
+                          "with its first page, %1 ms, ratio %2; the home screen's first frame, "
+                          "no data yet, %3 ms, ratio %4")
+               .arg(BenchMeasures::median(times[2]), 0, 'f', 1)
+               .arg(ratioOf(times[2]), 0, 'f', 2)
+               .arg(BenchMeasures::median(times[3]), 0, 'f', 1)
+               .arg(ratioOf(times[3]), 0, 'f', 2)
         << Qt::endl
         << QStringLiteral("machine load before the run (1-minute average): %1").arg(loadBefore)
         << Qt::endl;

@@ -7,7 +7,7 @@
 #include "homescreenstate.h"
 #include "keychainsecurestore.h"
 #include "notificationservice.h"
-#include "resourcepagestate.h"
+#include "pagestate.h"
 #include "serviceaddress.h"
 #include "tezocrmapp.h"
 #include "windowmodules.h"
@@ -60,15 +60,15 @@ std::optional<CrmSection::Section> listSection(const QString &kind)
 }
 
 // For the start-up benchmark: prints "home-ready" once the home screen is on screen with its
-// page's first data, and quits then when asked to. A kind of record ("contracts") opens that
-// list as the home screen appears, the way choosing it in the navigation does, and the report
-// waits for its first page ("home-failed" when that fails); otherwise the report comes with
-// the first frame of the home screen as it opens.
+// first page's data, and quits then when asked to ("home-failed" when that load fails). A kind
+// of record ("contracts") opens that list as the home screen appears, the way choosing it in
+// the navigation does, and the report waits for its first page; "frame" reports the first
+// frame of the home screen as it opens, without waiting for any data.
 //
 // The frame must be one whose scene was synchronised after the page had its data: with the
 // threaded render loop a frame synchronised earlier may still be on its way to the screen.
 // Synchronisation and the swap are both seen on the render thread, in that order.
-void reportHomeReady(QQuickWindow *window, TezoCrmApp *root, const QString &kind, bool quit)
+void reportHomeReady(QQuickWindow *window, TezoCrmApp *root, const QString &mode, bool quit)
 {
     struct Report {
         bool watching = false;
@@ -78,27 +78,29 @@ void reportHomeReady(QQuickWindow *window, TezoCrmApp *root, const QString &kind
         std::atomic<bool> printed{false};
     };
     auto report = std::make_shared<Report>();
-    const std::optional<CrmSection::Section> section = listSection(kind);
+    const std::optional<CrmSection::Section> section = listSection(mode);
+    const bool waitForData = mode != QLatin1String("frame");
     const auto markReady = [report, window](bool failed) {
         report->failed = failed;
         report->ready = true;
         window->update();
     };
 
-    QObject::connect(root, &TezoCrmApp::homeChanged, window, [root, section, report, markReady] {
-        HomeScreenState *home = root->home();
-        if (!home || report->watching) return;
-        report->watching = true;
-        if (section) home->select(*section);
-        ResourcePageState *page = home->resourcePage();
-        if (!page || !page->loading()) {
-            markReady(page && !page->error().isEmpty());
-            return;
-        }
-        QObject::connect(page, &PageState::loadingChanged, page, [page, markReady] {
-            if (!page->loading()) markReady(!page->error().isEmpty());
+    QObject::connect(
+        root, &TezoCrmApp::homeChanged, window, [root, section, waitForData, report, markReady] {
+            HomeScreenState *home = root->home();
+            if (!home || report->watching) return;
+            report->watching = true;
+            if (section) home->select(*section);
+            auto *page = qobject_cast<PageState *>(home->pageState());
+            if (!waitForData || !page || !page->loading()) {
+                markReady(page && !page->error().isEmpty());
+                return;
+            }
+            QObject::connect(page, &PageState::loadingChanged, page, [page, markReady] {
+                if (!page->loading()) markReady(!page->error().isEmpty());
+            });
         });
-    });
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, window,
         [report] {
