@@ -74,12 +74,10 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            DelayedBusyIndicator {
                 objectName: "communicationsProgress"
                 anchors.centerIn: parent
-                running: page.state.loading
-                visible: running
-                Accessible.name: "Загрузка"
+                active: page.state.loading
             }
 
             ErrorPanel {

@@ -29,12 +29,10 @@ Item {
         onActivated: page.state.refresh()
     }
 
-    BusyIndicator {
+    DelayedBusyIndicator {
         objectName: "dashboardProgress"
         anchors.centerIn: parent
-        running: page.state.loading
-        visible: running
-        Accessible.name: "Загрузка"
+        active: page.state.loading
     }
 
     ErrorPanel {

@@ -228,10 +228,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            DelayedBusyIndicator {
                 anchors.centerIn: parent
-                running: page.state.loading
-                visible: running
+                active: page.state.loading
             }
             ErrorPanel {
                 objectName: "errorPanel"

@@ -4,6 +4,7 @@
 #include "signedinpage.h"
 #include "taskrunner.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -391,6 +392,25 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Up);
         QCOMPARE(findItem(window->activeFocusItem(), "rowTitle")->property("text").toString(),
             QStringLiteral("Задача 50"));
+    }
+
+    // A wait shows the progress indicator only once it outlasts a blink, and the answer hides it.
+    void progressAfterABlink()
+    {
+        m_service->on(Get, Path, FakeService::Reply{.mode = FakeService::Reply::Mode::Never});
+        QElapsedTimer waited;
+        waited.start();
+        QQuickItem *page = show(800);
+        QVERIFY(page);
+        QQuickItem *progress = requireItem(page, "dashboardProgress");
+        QVERIFY(m_state->loading());
+        QTRY_VERIFY(progress->isVisible());
+        QVERIFY2(waited.elapsed() >= 250, QByteArray::number(waited.elapsed()));
+
+        m_service->onJson(Get, Path, 200, Today);
+        m_state->refresh();
+        QTRY_VERIFY(requireItem(page, "dashboardScroller")->isVisible());
+        QVERIFY(!progress->isVisible());
     }
 
     // The saved copy shows the offline card; a failure only the error panel.
