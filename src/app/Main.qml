@@ -28,13 +28,15 @@ ApplicationWindow {
 
     // Each page is loaded from its file with the objects it needs as required properties.
     // The sign-in screen is built in the background while the stored session is read, so it
-    // is ready the moment the answer is "signed out".
+    // is ready the moment the answer is "signed out"; once credentials are found, the building
+    // stops and leaves the home screen the time.
     Loader {
         id: login
         objectName: "loginLoader"
         anchors.fill: parent
         asynchronous: true
-        active: window.app.content === TezoCrmApp.Progress || window.app.content === TezoCrmApp.Login
+        active: window.app.content === TezoCrmApp.Login
+                || (window.app.content === TezoCrmApp.Progress && !window.app.session.resuming)
         visible: window.app.content === TezoCrmApp.Login && status === Loader.Ready
         Component.onCompleted: setSource("qrc:/TezoCrm/Login/LoginScreen.qml",
                                          { objectName: "loginScreen", session: window.app.session })

@@ -20,6 +20,8 @@ QCoro::Task<> SessionController::restore()
         const bool stored = co_await m_api->hasSession();
         if (!self) co_return;
         if (stored) {
+            m_resuming = true;
+            Q_EMIT restoringChanged();
             QVariantMap profile = co_await m_api->profile();
             if (!self) co_return;
             setProfile(std::move(profile));
@@ -38,6 +40,7 @@ QCoro::Task<> SessionController::restore()
         }
         if (!self) co_return;
     }
+    m_resuming = false;
     setRestoring(false);
     if (otherFailure) {
         std::rethrow_exception(otherFailure);

@@ -18,6 +18,9 @@ class SessionController : public QObject
     QML_UNCREATABLE("Created by the application root")
 
     Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
+    // While restoring: credentials were found and the user's profile is being fetched, so the
+    // restore most likely ends signed in.
+    Q_PROPERTY(bool resuming READ resuming NOTIFY restoringChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QVariantMap profile READ profile NOTIFY profileChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY profileChanged)
@@ -34,6 +37,7 @@ public:
     // notifications). Its failure is not caught: sign-out stops there.
     void setBeforeLogout(std::function<QCoro::Task<>()> step) { m_beforeLogout = std::move(step); }
     [[nodiscard]] bool restoring() const { return m_restoring; }
+    [[nodiscard]] bool resuming() const { return m_resuming; }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const QVariantMap &profile() const { return m_profile; }
     [[nodiscard]] bool signedIn() const { return m_signedIn; }
@@ -71,6 +75,7 @@ private:
     TezoApi *m_api;
     std::function<QCoro::Task<>()> m_beforeLogout;
     bool m_restoring = true;
+    bool m_resuming = false;
     bool m_busy = false;
     bool m_signedIn = false;
     QVariantMap m_profile;

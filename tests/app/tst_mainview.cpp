@@ -211,6 +211,8 @@ private Q_SLOTS:
         QVERIFY(lock);
         QTRY_COMPARE(root.content(), TezoCrmApp::Content::Lock);
         QTRY_VERIFY(lock->property("item").value<QQuickItem *>());
+        // Credentials were found at once, so the sign-in screen was never built.
+        QVERIFY(!window->findChild<QQuickItem *>(QStringLiteral("loginScreen")));
         auto *unlock = window->findChild<QQuickItem *>(QStringLiteral("unlockButton"));
         QVERIFY(unlock);
         QVERIFY(unlock->isVisible());

@@ -52,8 +52,11 @@ private Q_SLOTS:
 
     void restoreWithoutStoredSessionShowsLogin()
     {
+        QSignalSpy restoring(m_session.get(), &SessionController::restoringChanged);
         QVERIFY(runTask(m_session->restore()).finished);
         QVERIFY(!m_session->restoring());
+        QVERIFY(!m_session->resuming());
+        QCOMPARE(restoring.count(), 1);
         QVERIFY(!m_session->signedIn());
         QVERIFY(m_service->requests().isEmpty());
     }
@@ -98,12 +101,20 @@ private Q_SLOTS:
                 Get, Profile, profileStatus, R"({"data":{"id":7,"name":"Свежий"},"message":"x"})");
         }
 
+        // Found credentials are announced while the profile is fetched.
         QSignalSpy restoring(m_session.get(), &SessionController::restoringChanged);
+        bool resumingSeen = false;
+        connect(m_session.get(), &SessionController::restoringChanged, this,
+            [this, &resumingSeen] { resumingSeen |= m_session->resuming(); });
         const auto outcome = runTask(m_session->restore());
         QVERIFY(outcome.finished);
         QVERIFY(!outcome.error);
         QVERIFY(!m_session->restoring());
-        QCOMPARE(restoring.count(), 1); // true from the start, so only the end is announced
+        QVERIFY(!m_session->resuming());
+        // Restoring is true from the start: found (usable credentials), then ended.
+        const bool found = storedId == QLatin1String("7");
+        QCOMPARE(resumingSeen, found);
+        QCOMPARE(restoring.count(), found ? 2 : 1);
         QCOMPARE(m_session->signedIn(), signedIn);
         if (signedIn) {
             QCOMPARE(m_session->profile().value(QStringLiteral("_offline")).toBool(), offline);
