@@ -154,8 +154,12 @@ private:
     {
         return request(std::move(method), std::move(path), RequestOptions{});
     }
-    // GET of a list under "data"; an empty list when "data" is not a list.
+    // GET of a list under "data"; an empty list when "data" is not a list, an empty record
+    // for each element that is not an object.
     QCoro::Task<QVariantList> list(QString path, std::optional<QueryItems> query = std::nullopt);
+    // The same list as JSON objects.
+    QCoro::Task<QJsonArray> listObjects(
+        QString path, std::optional<QueryItems> query = std::nullopt);
     QCoro::Task<QVariantMap> dataObject(QString method, QString path, RequestOptions options);
     static void record(const QString &method, const QString &path, const QElapsedTimer &stopwatch,
         std::optional<int> statusCode, const QString &result);

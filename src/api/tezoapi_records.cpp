@@ -26,16 +26,6 @@ QJsonArray withOfflineMarker(const QJsonArray &records)
     return items;
 }
 
-QVariantList recordsOf(const QJsonArray &array)
-{
-    QVariantList records;
-    records.reserve(array.size());
-    for (const auto &value : array) {
-        records.append(value.toObject().toVariantMap()); // non-objects become empty records
-    }
-    return records;
-}
-
 } // namespace
 
 bool PageQuery::isFirstLook() const
@@ -54,11 +44,21 @@ QCoro::Task<QVariantMap> TezoApi::dataObject(QString method, QString path, Reque
 
 QCoro::Task<QVariantList> TezoApi::list(QString path, std::optional<QueryItems> query)
 {
+    const QJsonArray records = co_await listObjects(std::move(path), std::move(query));
+    co_return records.toVariantList();
+}
+
+QCoro::Task<QJsonArray> TezoApi::listObjects(QString path, std::optional<QueryItems> query)
+{
     RequestOptions options;
     options.query = std::move(query);
     const QJsonObject answer = co_await requestJson(Get, std::move(path), std::move(options));
-    const QJsonValue data = answer.value(QStringLiteral("data"));
-    co_return data.isArray() ? recordsOf(data.toArray()) : QVariantList{};
+    const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
+    QJsonArray records;
+    for (const auto &value : data) {
+        records.append(value.toObject()); // non-objects become empty records
+    }
+    co_return records;
 }
 
 QCoro::Task<TezoPage> TezoApi::resourcePage(QString resource, int page, PageQuery query)
@@ -268,9 +268,12 @@ const QString RenewalsCopy = QStringLiteral("contract_renewals");
 QCoro::Task<QVariantList> TezoApi::fetchContractRenewals()
 {
     const Owner owner = m_userId;
-    QVariantList renewals = co_await step(list(QStringLiteral("/v1/contracts/renewal-reminders")));
-    co_await step(writeCache(owner, RenewalsCopy, QJsonArray::fromVariantList(renewals)));
-    co_return renewals;
+    // The copy is written from the answer's own objects: a round trip through QVariant would
+    // cost as much again as reading the list.
+    const QJsonArray renewals
+        = co_await step(listObjects(QStringLiteral("/v1/contracts/renewal-reminders")));
+    co_await step(writeCache(owner, RenewalsCopy, renewals));
+    co_return renewals.toVariantList();
 }
 
 QCoro::Task<std::optional<QVariantList>> TezoApi::readSavedRenewals()
