@@ -3,6 +3,7 @@
 #include "fakeservice.h"
 #include "globalsearchstate.h"
 #include "homescreenstate.h"
+#include "mainwindow.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
 #include "quickitems.h"
@@ -140,10 +141,7 @@ struct DemoWindow {
         root = std::make_unique<TezoCrmApp>(std::make_unique<MemorySecureStore>(),
             service.baseUrl(), &notifications, std::make_unique<FakeDeviceAuth>());
         root->start();
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(root.get())}});
-        engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        window = loadMainWindow(engine, root.get());
         if (!window) {
             problem = QStringLiteral("no window");
             return false;
@@ -201,10 +199,7 @@ private Q_SLOTS:
         root.start();
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
-        engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QQuickWindow *window = loadMainWindow(engine, &root);
         QVERIFY(window);
 
         auto *lock = window->findChild<QQuickItem *>(QStringLiteral("lockLoader"));

@@ -2,6 +2,7 @@
 // makes the icon shortly after the start, the window closes into it, and a click on the icon
 // brings the window back.
 #include "fakedeviceauth.h"
+#include "mainwindow.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
 #include "recordingnotifier.h"
@@ -102,10 +103,7 @@ private Q_SLOTS:
             std::make_unique<FakeDeviceAuth>());
         root.start();
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&root)}});
-        engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
-        auto *shown = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QQuickWindow *shown = loadMainWindow(engine, &root);
         QVERIFY(shown);
         QWindow &window = *shown;
         root.watch(&window);
