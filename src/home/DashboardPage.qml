@@ -69,6 +69,8 @@ Item {
 
         anchors.fill: parent
         visible: !page.state.loading && page.state.error.length === 0
+        Accessible.role: Accessible.List
+        Accessible.name: "Сегодня"
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
         cacheBuffer: 400
