@@ -354,14 +354,7 @@ private Q_SLOTS:
     // the list and passing from one block to the next.
     void longListsMadeAsTheyScroll()
     {
-        QByteArray tasks;
-        for (int id = 1; id <= 50; ++id) {
-            tasks += (id > 1 ? "," : "")
-                + QStringLiteral(R"({"id":%1,"name":"Задача %1"})").arg(id).toUtf8();
-        }
-        m_service->onJson(Get, Path, 200,
-            R"({"data":{"overdue_tasks":[)" + tasks + R"(],"today_tasks":[)" + tasks
-                + R"(],"expiring_contracts":[]}})");
+        m_service->onJson(Get, Path, 200, longLists());
         QQuickItem *page = show(1400);
         QVERIFY(page);
         QTRY_VERIFY(requireItem(page, "dashboardScroller")->isVisible());
@@ -392,6 +385,26 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Up);
         QCOMPARE(findItem(window->activeFocusItem(), "rowTitle")->property("text").toString(),
             QStringLiteral("Задача 50"));
+    }
+
+    // Narrow, the product panel follows the last list, however long the lists: at the end of the
+    // list it stands whole in view, 24 pixels below the last card.
+    void panelAfterLongLists()
+    {
+        m_service->onJson(Get, Path, 200, longLists());
+        QQuickItem *page = show(800);
+        QVERIFY(page);
+        QQuickItem *scroller = requireItem(page, "dashboardScroller");
+        QTRY_VERIFY(scroller->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(scroller, "positionViewAtEnd"));
+        QQuickItem *panel = requireItem(page, "productPanel");
+        QTRY_VERIFY(!visibleItems(page, "emptyBlock").isEmpty());
+        QQuickItem *lastCard = visibleItems(page, "emptyBlock").last();
+        const qreal cardBottom = lastCard->mapToItem(page, QPointF(0, lastCard->height())).y();
+        QTRY_COMPARE(panel->mapToItem(page, QPointF()).y(), cardBottom + 24);
+        const qreal panelBottom = panel->mapToItem(page, QPointF(0, panel->height())).y();
+        QVERIFY2(panelBottom <= page->height(), QByteArray::number(panelBottom));
+        QVERIFY(panelBottom > page->height() - 80);
     }
 
     // A wait shows the progress indicator only once it outlasts a blink, and the answer hides it.
@@ -433,6 +446,18 @@ private Q_SLOTS:
     }
 
 private:
+    // An answer with 50 overdue tasks, the same 50 for today and no contracts.
+    static QByteArray longLists()
+    {
+        QByteArray tasks;
+        for (int id = 1; id <= 50; ++id) {
+            tasks += (id > 1 ? "," : "")
+                + QStringLiteral(R"({"id":%1,"name":"Задача %1"})").arg(id).toUtf8();
+        }
+        return R"({"data":{"overdue_tasks":[)" + tasks + R"(],"today_tasks":[)" + tasks
+            + R"(],"expiring_contracts":[]}})";
+    }
+
     QQuickItem *show(int width)
     {
         m_state->refresh();
