@@ -195,10 +195,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 18
                 Layout.preferredHeight: 420
-                BusyIndicator {
+                DelayedBusyIndicator {
                     anchors.centerIn: parent
-                    running: page.state.loading
-                    Accessible.name: "Загрузка"
+                    active: page.state.loading
                 }
             }
             ErrorPanel {
