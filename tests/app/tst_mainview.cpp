@@ -292,7 +292,11 @@ private Q_SLOTS:
         QQuickItem *form = dialogItem(contractDialog);
         QTRY_VERIFY(!contract->loadingDictionaries());
         QVERIFY(click(findVisibleItem(findVisibleItem(form, "field_client_id"), "clientBox")));
-        QVERIFY(click(awaitItem(scene, "pickerSearch")));
+        // The search field has the focus as the picker opens; a reminder pop-up may stand over
+        // it, so it is not clicked.
+        QQuickItem *pickerSearch = awaitItem(scene, "pickerSearch");
+        QVERIFY(pickerSearch);
+        QTRY_VERIFY(pickerSearch->hasActiveFocus());
         typeText(window, QStringLiteral("Ершова Таисия"));
         QTRY_VERIFY_WITH_TIMEOUT(contract->picker()->results().size() == 1, 10000);
         QVERIFY(click(awaitItem(scene, "pickerRow")));

@@ -311,8 +311,9 @@ private Q_SLOTS:
             QVERIFY(!findItem(card, "figureValue")->property("text").toString().isEmpty());
             QVERIFY(!findItem(card, "figureLabel")->property("text").toString().isEmpty());
         }
+        // The grid places its cards when it is next polished.
+        if (columns < 5) QTRY_VERIFY(cards.at(columns)->y() > cards.at(0)->y());
         QCOMPARE(cards.at(columns - 1)->y(), cards.at(0)->y());
-        if (columns < 5) QVERIFY(cards.at(columns)->y() > cards.at(0)->y());
 
         // The panel stands level with the first block's title, or below the last card.
         QQuickItem *panel = requireItem(page, "productPanel");
