@@ -288,21 +288,15 @@ Rectangle {
                     Accessible.name: text
                 }
 
-                Button {
+                FilledButton {
                     id: submitButton
                     objectName: "submitButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 52
                     enabled: !screen.session.busy
-                    highlighted: true
                     text: form.registerMode ? "Создать аккаунт" : "Войти"
                     Accessible.name: text
                     onClicked: form.submit()
-                    background: Rectangle {
-                        radius: Theme.buttonRadius
-                        color: submitButton.enabled ? (submitButton.down ? Qt.darker(Theme.brand, 1.2) : Theme.brand)
-                                                    : Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.45)
-                    }
                     contentItem: Item {
                         implicitHeight: 24
                         Row {

@@ -1,7 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import TezoCrm.Ui
 
-// A labelled drop-down of {value, text} options that always shows the current value.
+// A labelled drop-down of {value, text} options that always shows the current value. Outlined
+// like the search field; the background is a plain rectangle, without the raised drop-down's
+// offscreen layer.
 ComboBox {
     id: box
 
@@ -17,4 +21,13 @@ ComboBox {
     font.capitalization: Font.MixedCase
     Accessible.name: caption
     onActivated: index => picked(options[index].value)
+
+    background: Rectangle {
+        implicitWidth: 120
+        implicitHeight: box.Material.buttonHeight
+        radius: Theme.segmentedRadius
+        color: box.down ? Theme.brandTint : Theme.surface
+        border.width: box.visualFocus ? 2 : 1
+        border.color: box.visualFocus || box.hovered ? Theme.brand : Theme.border
+    }
 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
@@ -93,15 +94,26 @@ Rectangle {
                 Repeater {
                     model: panel.state.periodOptions
                     delegate: Button {
+                        id: period
                         required property var modelData
                         text: modelData.text
                         checkable: true
                         checked: panel.state.periodFilter === modelData.value
-                        flat: !checked
-                        highlighted: checked
                         font.capitalization: Font.MixedCase
+                        Material.foreground: checked ? "white" : Theme.textColor
                         Accessible.name: "Период: " + text
                         onClicked: panel.state.setPeriodFilter(modelData.value)
+                        // The chosen period is filled, the others tinted under the pointer:
+                        // plain rectangles, without a raised button's offscreen layer.
+                        background: Rectangle {
+                            implicitWidth: 48
+                            implicitHeight: period.Material.buttonHeight
+                            radius: Theme.segmentedRadius
+                            color: period.checked ? (period.down ? Qt.darker(Theme.brand, 1.2) : Theme.brand)
+                                 : period.down || period.hovered ? Theme.brandTint : "transparent"
+                            border.width: period.visualFocus ? 2 : 0
+                            border.color: period.checked ? Qt.lighter(Theme.brand, 1.8) : Theme.brand
+                        }
                     }
                 }
             }

@@ -159,11 +159,9 @@ Item {
                     onClicked: page.state.search(searchField.text)
                 }
             }
-            Button {
+            FilledButton {
                 objectName: "addButton"
-                highlighted: true
                 text: page.narrow ? "+" : "+  Добавить"
-                font.capitalization: Font.MixedCase
                 Accessible.name: "Добавить"
                 ToolTip.visible: hovered
                 ToolTip.text: "Добавить (Ctrl+N)"
