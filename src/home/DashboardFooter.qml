@@ -1,11 +1,18 @@
 import QtQuick
+import TezoCrm.Home
 
 // The end of the overview's list: room for the product panel, which stands in it below the
 // lists, or which stands beside the lists and may reach further down than they do.
 Item {
-    property bool panelBeside: false
-    property real panelHeight: 0
+    id: footer
+
+    // The page whose list this ends; set as the list makes its footer.
+    property DashboardPage page
+    readonly property bool panelBeside: page ? page.panelBeside : false
+    readonly property real panelHeight: page ? page.panelHeight : 0
+    readonly property real bottomMargin: 32
 
     width: ListView.view ? ListView.view.width : 0
-    height: panelBeside ? Math.max(32, panelHeight + 32 - y) : 24 + panelHeight + 32
+    height: panelBeside ? Math.max(bottomMargin, panelHeight + bottomMargin - y)
+                        : (page ? page.panelBelowGap : 0) + panelHeight + bottomMargin
 }

@@ -10,11 +10,13 @@ import TezoCrm.Home
 Item {
     id: header
 
-    property DashboardState state
-    property real sidePadding: 0
-    property real availableWidth: 0
-    property int columns: 1
-    property bool narrow: false
+    // The page whose list this heads; set as the list makes its header.
+    property DashboardPage page
+    readonly property DashboardState state: page ? page.state : null
+    readonly property real sidePadding: page ? page.sidePadding : 0
+    readonly property real availableWidth: page ? page.availableWidth : 0
+    readonly property int columns: page ? page.columns : 1
+    readonly property bool narrow: page ? page.narrow : false
 
     width: ListView.view ? ListView.view.width : 0
     height: content.implicitHeight + 20 + 24

@@ -65,8 +65,10 @@ Column {
         Accessible.name: line.title + (line.subtitle.length > 0 ? ", " + line.subtitle : "")
         onClicked: if (line.isRow) line.state.openRow(line.block, line.row)
         onActiveFocusChanged: if (activeFocus) line.ListView.view.positionViewAtIndex(line.index, ListView.Contain)
-        Keys.onUpPressed: event => event.accepted = line.ListView.view.focusCard(line.index - 1)
-        Keys.onDownPressed: event => event.accepted = line.ListView.view.focusCard(line.index + 1)
+        Keys.onUpPressed: event => event.accepted
+                          = line.ListView.view.focusCard(line.state.rowLineFrom(line.index, -1))
+        Keys.onDownPressed: event => event.accepted
+                            = line.ListView.view.focusCard(line.state.rowLineFrom(line.index, 1))
 
         background: Rectangle {
             radius: Theme.rowRadius

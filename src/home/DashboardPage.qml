@@ -16,8 +16,15 @@ Item {
     readonly property real availableWidth: Math.max(0, width - 2 * sidePadding)
     readonly property int columns: state.figureColumns(availableWidth)
     readonly property bool panelBeside: state.panelBeside(availableWidth)
-    // The width of the lists' cards: the panel takes 430 pixels and a 20-pixel gap beside them.
-    readonly property real listsWidth: panelBeside ? availableWidth - 450 : availableWidth
+    // The product panel's width beside the lists, and its distance from them: beside, or
+    // above it when it stands below them.
+    readonly property real panelWidth: 430
+    readonly property real panelGap: 20
+    readonly property real panelBelowGap: 24
+    readonly property real panelHeight: panel.height
+    // The width of the lists' cards.
+    readonly property real listsWidth: panelBeside ? availableWidth - panelWidth - panelGap
+                                                   : availableWidth
     // How far the page must be pulled down to ask again.
     readonly property real pullDistance: 80
     readonly property Component headerComponent: Qt.createComponent("DashboardHeader.qml")
@@ -56,12 +63,12 @@ Item {
             shownOrigin = originY
         }
 
-        // Moves the keyboard focus to the card of that line, if there is one; for Up and Down.
+        // Moves the keyboard focus to the card of that row's line; for Up and Down.
         function focusCard(index: int): bool {
             if (index < 0 || index >= count) return false
             positionViewAtIndex(index, ListView.Contain)
             const target = itemAtIndex(index) as DashboardLine
-            if (!target || !target.isRow) return false
+            if (!target) return false
             target.focusCard()
             return true
         }
@@ -90,18 +97,11 @@ Item {
         footer: page.footerComponent
         onHeaderItemChanged: {
             const top = headerItem as DashboardHeader
-            if (!top) return
-            top.state = Qt.binding(() => page.state)
-            top.sidePadding = Qt.binding(() => page.sidePadding)
-            top.availableWidth = Qt.binding(() => page.availableWidth)
-            top.columns = Qt.binding(() => page.columns)
-            top.narrow = Qt.binding(() => page.narrow)
+            if (top) top.page = page
         }
         onFooterItemChanged: {
             const end = footerItem as DashboardFooter
-            if (!end) return
-            end.panelBeside = Qt.binding(() => page.panelBeside)
-            end.panelHeight = Qt.binding(() => panel.height)
+            if (end) end.page = page
         }
 
         // Shown above the content while it is pulled down.
@@ -134,8 +134,8 @@ Item {
         id: panel
         objectName: "productPanel"
         parent: page.panelBeside || !scroller.footerItem ? scroller.contentItem : scroller.footerItem
-        x: page.panelBeside ? page.sidePadding + page.listsWidth + 20 : page.sidePadding
-        y: page.panelBeside ? 0 : 24
-        width: page.panelBeside ? 430 : page.availableWidth
+        x: page.panelBeside ? page.sidePadding + page.listsWidth + page.panelGap : page.sidePadding
+        y: page.panelBeside ? 0 : page.panelBelowGap
+        width: page.panelBeside ? page.panelWidth : page.availableWidth
     }
 }

@@ -196,6 +196,16 @@ void DashboardState::openRow(int block, int row)
         rows.at(row).toMap().value(QStringLiteral("id")).toLongLong());
 }
 
+int DashboardState::rowLineFrom(int line, int step) const
+{
+    if (step != 1 && step != -1) return -1;
+    for (int next = line + step; next >= 0 && next < m_lines.count(); next += step) {
+        if (m_lines.at(next).value(QStringLiteral("kind")).toString() == QLatin1String("row"))
+            return next;
+    }
+    return -1;
+}
+
 void DashboardState::setData(const QVariantMap &data)
 {
     const QVariantMap summary = Json::asMap(data.value(QStringLiteral("summary")));

@@ -62,6 +62,9 @@ public:
     Q_INVOKABLE void openFigure(int index);
     // A tap on a row: the block's section with the row's record.
     Q_INVOKABLE void openRow(int block, int row);
+    // The nearest line after (step 1) or before (step -1) the given one that is a row, past
+    // any empty card between; -1 when there is none. Up and Down walk the rows by it.
+    Q_INVOKABLE int rowLineFrom(int line, int step) const;
 
 Q_SIGNALS:
     void dataChanged();

@@ -235,6 +235,35 @@ private Q_SLOTS:
 
     // Without the service: the saved copy of the last answer, marked offline; without a copy,
     // or on a service error, the error's message.
+    // Up and Down go from row to row across the lists, past a list's empty card.
+    void rowLinesPastEmptyCards_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("next");
+        // Lines: four overdue tasks (0-3), today's empty card (4), two contracts (5, 6).
+        QTest::newRow("next row in a list") << 1 << 1 << 2;
+        QTest::newRow("down past the empty card") << 3 << 1 << 5;
+        QTest::newRow("up past the empty card") << 5 << -1 << 3;
+        QTest::newRow("from the empty card") << 4 << 1 << 5;
+        QTest::newRow("above the first row") << 0 << -1 << -1;
+        QTest::newRow("below the last row") << 6 << 1 << -1;
+        QTest::newRow("no step") << 2 << 0 << -1;
+    }
+
+    void rowLinesPastEmptyCards()
+    {
+        QFETCH(int, line);
+        QFETCH(int, step);
+        QFETCH(int, next);
+        m_service->onJson(Get, Path, 200, Today);
+        QVERIFY(runTask(m_state->load()).finished);
+        QCOMPARE(m_state->lines()->count(), 7);
+        QCOMPARE(m_state->lines()->at(4).value(QStringLiteral("kind")).toString(),
+            QStringLiteral("empty"));
+        QCOMPARE(m_state->rowLineFrom(line, step), next);
+    }
+
     void savedCopyAndFailures()
     {
         m_service->on(Get, Path, FakeService::Reply{.mode = FakeService::Reply::Mode::Cut});
