@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Home
@@ -157,6 +158,7 @@ Column {
                     color: Theme.muted
                 }
                 Button {
+                    id: openButton
                     objectName: "popupOpen"
                     Layout.leftMargin: 6
                     Layout.topMargin: 7
@@ -165,6 +167,21 @@ Column {
                     font.capitalization: Font.MixedCase
                     Accessible.name: text
                     onClicked: stack.home.openPopup(stack.front)
+                    contentItem: Row {
+                        spacing: 6
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "event_note"
+                            size: 18
+                            color: Theme.brand
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: openButton.text
+                            font: openButton.font
+                            color: Theme.brand
+                        }
+                    }
                 }
                 RowLayout {
                     Layout.alignment: Qt.AlignRight
@@ -172,31 +189,29 @@ Column {
                     Layout.bottomMargin: 8
                     spacing: 8
                     Button {
+                        id: hideButton
                         objectName: "popupHide"
                         text: "Скрыть"
-                        flat: true
                         font.capitalization: Font.MixedCase
                         Accessible.name: text
                         onClicked: stack.home.requestHidePopup(stack.front)
+                        background: Rectangle {
+                            implicitWidth: 64
+                            implicitHeight: hideButton.Material.buttonHeight
+                            radius: Theme.buttonRadius
+                            color: hideButton.down ? Theme.brandTint : Theme.surface
+                            border.width: hideButton.visualFocus ? 2 : 1
+                            border.color: hideButton.visualFocus || hideButton.hovered ? Theme.brand
+                                                                                        : Theme.border
+                        }
                     }
-                    Button {
+                    FilledButton {
                         objectName: "popupDelete"
+                        fill: "#DC2626"
                         text: "Удалить"
-                        font.capitalization: Font.MixedCase
+                        font.bold: true
                         Accessible.name: text
                         onClicked: stack.deleteRequested(stack.front)
-                        background: Rectangle {
-                            implicitHeight: 40
-                            radius: Theme.buttonRadius
-                            color: "#DC2626"
-                        }
-                        contentItem: Label {
-                            text: "Удалить"
-                            color: "white"
-                            font.bold: true
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                        }
                     }
                 }
             }
