@@ -96,6 +96,7 @@ Rectangle {
                     delegate: Button {
                         id: period
                         required property var modelData
+                        objectName: "periodChip_" + modelData.value
                         text: modelData.text
                         checkable: true
                         checked: panel.state.periodFilter === modelData.value

@@ -86,6 +86,39 @@ private Q_SLOTS:
         QTRY_VERIFY(child(view, "pagingRow") && child(view, "pagingRow")->isVisible());
     }
 
+    // A period chip asks again when clicked, even the chosen one, and the chosen one stays
+    // marked: a click does not toggle it off.
+    void periodChipsStayChosen()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, OneTask);
+        QQuickItem *view = show(plannerDefinition(), 1000);
+        QTRY_VERIFY(child(view, "rowTitle") && child(view, "rowTitle")->isVisible());
+        QQuickItem *all = child(view, "periodChip_all");
+        QQuickItem *today = child(view, "periodChip_today");
+        QVERIFY(all && today);
+        QTRY_VERIFY(all->isVisible() && all->width() > 0);
+        QVERIFY(all->property("checked").toBool());
+
+        const auto plannerRequests = [this] {
+            return std::count_if(m_service->requests().cbegin(), m_service->requests().cend(),
+                [](const FakeService::Received &r) {
+                    return r.path == QStringLiteral("/v1/planner");
+                });
+        };
+        const qsizetype before = plannerRequests();
+        QTest::mouseClick(view->window(), Qt::LeftButton, {},
+            all->mapToScene(QPointF(all->width() / 2, all->height() / 2)).toPoint());
+        QTRY_COMPARE(plannerRequests(), before + 1);
+        QVERIFY(all->property("checked").toBool());
+        QCOMPARE(m_state->periodFilter(), QStringLiteral("all"));
+
+        QTest::mouseClick(view->window(), Qt::LeftButton, {},
+            today->mapToScene(QPointF(today->width() / 2, today->height() / 2)).toPoint());
+        QTRY_COMPARE(m_state->periodFilter(), QStringLiteral("today"));
+        QVERIFY(today->property("checked").toBool());
+        QVERIFY(!all->property("checked").toBool());
+    }
+
     // One row of columns from 1380 pixels, stacked below; the frame shows the renewal mark.
     void contractCardByWidth_data()
     {
