@@ -116,8 +116,7 @@ Item {
 
                     background: Rectangle {
                         radius: Theme.cardRadius
-                        color: figure.hovered ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.03)
-                                              : Theme.surface
+                        color: figure.hovered ? Theme.hoverTint : Theme.surface
                         border.color: figure.visualFocus ? Theme.brand : Theme.border
                         border.width: figure.visualFocus ? 2 : 1
                     }

@@ -72,7 +72,7 @@ Column {
 
         background: Rectangle {
             radius: Theme.rowRadius
-            color: card.hovered ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.03) : Theme.surface
+            color: card.hovered ? Theme.hoverTint : Theme.surface
             border.color: card.visualFocus ? Theme.brand : Theme.border
             border.width: card.visualFocus ? 2 : 1
         }

@@ -242,8 +242,7 @@ Item {
 
                         background: Rectangle {
                             radius: Theme.cardRadius
-                            color: card.hovered ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.03)
-                                                : Theme.surface
+                            color: card.hovered ? Theme.hoverTint : Theme.surface
                             border.width: card.selected || card.visualFocus ? 1.5 : 1
                             border.color: card.selected || card.visualFocus ? Theme.brand
                                                                              : Theme.border

@@ -80,25 +80,18 @@ Rectangle {
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
-            Button {
+            FilledButton {
                 id: unlockButton
                 objectName: "unlockButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 Layout.preferredHeight: 52
                 enabled: !screen.controller.busy && !screen.controller.loading
-                highlighted: true
                 text: screen.storageFailed ? "Повторить"
                                            : screen.controller.busy ? "Проверка…" : "Разблокировать"
                 Accessible.name: text
                 onClicked: screen.storageFailed ? screen.controller.reload()
                                                 : screen.controller.requestUnlock()
-                background: Rectangle {
-                    radius: Theme.buttonRadius
-                    color: unlockButton.enabled
-                           ? (unlockButton.down ? Qt.darker(Theme.brand, 1.2) : Theme.brand)
-                           : Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.45)
-                }
                 contentItem: Item {
                     implicitHeight: 24
                     Row {

@@ -12,6 +12,8 @@ QtObject {
     readonly property color border: "#E5EAF1"
     readonly property color error: "#BA1A1A"
     readonly property color brandTint: Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.10)
+    // Behind a card under the pointer.
+    readonly property color hoverTint: Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.03)
 
     readonly property int cardRadius: 20
     readonly property int buttonRadius: 14
