@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+
+#include <cmath>
 
 namespace Json {
 
@@ -45,6 +48,21 @@ QVariantList asMapList(const QVariant &value)
     return result;
 }
 
+QString numberText(double number)
+{
+    // Numbers that went through QML come back as doubles: an id of 100000 or a sum of
+    // 1000000 must still read as its digits, never as "1e+05" or "1e+06".
+    constexpr double largestExactWhole = 9007199254740992.0; // 2^53
+    if (std::isfinite(number) && std::trunc(number) == number
+        && std::fabs(number) <= largestExactWhole) {
+        return QString::number(static_cast<qint64>(number));
+    }
+    if (!std::isfinite(number)) {
+        return QString::number(number);
+    }
+    return QString::number(number, 'f', QLocale::FloatingPointShortest);
+}
+
 QString textForm(const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) {
@@ -61,10 +79,9 @@ QString textForm(const QVariant &value)
                                      .toJson(QJsonDocument::Compact));
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(value.toDouble());
     default:
         return value.toString();
     }

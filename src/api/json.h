@@ -23,6 +23,10 @@ namespace Json {
 // Elements of a list, each through asMap; an empty list for anything that is not a list.
 [[nodiscard]] QVariantList asMapList(const QVariant &value);
 
+// A number in decimal without an exponent: a whole number up to 2^53 as its digits ("100000",
+// "-0" as "0"), any other finite number in its shortest exact form ("0.1", "12500.5").
+[[nodiscard]] QString numberText(double number);
+
 // The text form of a value: strings as they are, numbers in decimal, null as "null", lists and
 // maps as compact JSON.
 [[nodiscard]] QString textForm(const QVariant &value);

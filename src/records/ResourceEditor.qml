@@ -41,8 +41,11 @@ Dialog {
         }
     }
 
+    // While a save is on its way the editor stays: it closes itself when the save is done.
     function cancel() {
-        if (editor.modified && !editor.saving)
+        if (editor.saving)
+            return;
+        if (editor.modified)
             discardDialog.open();
         else
             dialog.cancelled();
@@ -56,7 +59,7 @@ Dialog {
     Shortcut {
         sequence: "Esc"
         enabled: dialog.visible && !discardDialog.visible && !datePicker.visible
-                 && !pickerDialog.visible
+                 && !pickerDialog.visible && !dialog.editor.saving
         onActivated: dialog.cancel()
     }
 
@@ -65,6 +68,8 @@ Dialog {
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
+        // What is being sent cannot change under the save.
+        enabled: !dialog.editor.saving
 
         GridLayout {
             width: formArea.availableWidth
@@ -96,6 +101,7 @@ Dialog {
                         spacing: 14
                         Label {
                             visible: section.framed
+                            textFormat: Text.PlainText
                             text: section.modelData
                             font.bold: true
                             font.pixelSize: 16

@@ -83,6 +83,7 @@ ResourceEditorState *ClientPickerState::editor() const
 
 void ClientPickerState::addClient()
 {
+    if (m_editor && m_editor->saving()) return;
     closeEditor();
     m_editor = new ResourceEditorState(m_api, clientsDefinition(), {}, m_clock, this);
     connect(m_editor, &ResourceEditorState::saved, this, [this] {
@@ -97,6 +98,7 @@ void ClientPickerState::addClient()
 
 void ClientPickerState::closeEditor()
 {
+    if (m_editor && m_editor->saving()) return; // it closes itself once saved
     releaseShownState(m_editor, this, &ClientPickerState::editorChanged);
 }
 

@@ -29,6 +29,24 @@ QVariantMap RecordListModel::record(int row) const
     return row >= 0 && row < m_records.size() ? recordAt(row) : QVariantMap();
 }
 
+void RecordListModel::advanceNow(QDateTime now)
+{
+    m_now = std::move(now);
+    if (m_records.isEmpty()) return;
+    Q_EMIT dataChanged(index(0), index(int(m_records.size()) - 1),
+        {OverdueRole, StatusCodeRole, StatusTextRole, AccentRole});
+}
+
+QVariantMap RecordListModel::recordWithId(const QVariant &id) const
+{
+    const QString text = Json::textForm(id);
+    if (!m_ids.contains(text)) return {};
+    for (int row = 0; row < m_records.size(); ++row) {
+        if (idText(m_records.at(row)) == text) return recordAt(row);
+    }
+    return {};
+}
+
 const QVariantMap &RecordListModel::recordAt(int row) const
 {
     std::optional<QVariantMap> &map = m_maps[std::size_t(row)];

@@ -54,11 +54,16 @@ public:
     void setDefinition(const ResourceDefinition &definition) { m_definition = definition; }
     // The moment "overdue" is measured against.
     void setNow(QDateTime now) { m_now = std::move(now); }
+    // A later moment for rows already shown: a task whose time has passed turns overdue.
+    void advanceNow(QDateTime now);
     void setFocusId(qint64 id) { m_focusId = id; }
 
     [[nodiscard]] int count() const { return int(m_records.size()); }
     [[nodiscard]] const QJsonArray &records() const { return m_records; }
     [[nodiscard]] QVariantMap record(int row) const;
+    // The record of the list whose id has the same text form as this one; empty when none.
+    // A record that went through QML has its numbers as doubles: actions read the list's own.
+    [[nodiscard]] QVariantMap recordWithId(const QVariant &id) const;
     [[nodiscard]] bool anyOffline() const;
 
     // Replaces every row; each element is a record object.

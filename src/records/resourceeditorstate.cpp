@@ -139,6 +139,7 @@ QString ResourceEditorState::text(const QString &key) const
 
 void ResourceEditorState::setText(const QString &key, const QString &text)
 {
+    if (m_saving) return; // what is being sent stays as it was sent
     if (!m_texts.contains(key) || m_texts.value(key) == text) return;
     m_texts.insert(key, text);
     if (isContract() && (key == QLatin1String("amount") || key == QLatin1String("percent"))) {
@@ -154,6 +155,7 @@ bool ResourceEditorState::toggle(const QString &key) const
 
 void ResourceEditorState::setToggle(const QString &key, bool on)
 {
+    if (m_saving) return; // what is being sent stays as it was sent
     if (!m_toggles.contains(key) || m_toggles.value(key) == on) return;
     m_toggles.insert(key, on);
     edited();
@@ -234,6 +236,7 @@ QDateTime ResourceEditorState::pickStart(const QString &key) const
 
 void ResourceEditorState::setDateTime(const QString &key, QDate date, int hour, int minute)
 {
+    if (m_saving) return; // what is being sent stays as it was sent
     if (!m_texts.contains(key) || !date.isValid() || !QTime::isValid(hour, minute, 0)) return;
     m_texts.insert(key, editorDateTimeText({date, QTime(hour, minute)}));
     m_errors.remove(key);
@@ -246,6 +249,7 @@ void ResourceEditorState::setDateTime(const QString &key, QDate date, int hour, 
 
 void ResourceEditorState::applyContractDuration(int months)
 {
+    if (m_saving) return; // what is being sent stays as it was sent
     m_contractMonths = months;
     if (const auto end = contractEndText(m_texts.value(QStringLiteral("begin")), months)) {
         if (m_texts.contains(QStringLiteral("end"))) m_texts.insert(QStringLiteral("end"), *end);
@@ -267,6 +271,7 @@ void ResourceEditorState::calculateContractIncome()
 
 void ResourceEditorState::chooseClient(const QVariantMap &client)
 {
+    if (m_saving) return; // what is being sent stays as it was sent
     bool ok = false;
     const qint64 id = Json::textForm(client.value(QStringLiteral("id"))).toLongLong(&ok, 10);
     if (!ok || id <= 0) return;
@@ -379,14 +384,17 @@ QCoro::Task<QVariantMap> ResourceEditorState::findDuplicate()
         query.query = text;
         query.limit = 20;
         TezoPage page;
+        bool answered = true;
         try {
             page = co_await m_api->resourcePage(QStringLiteral("clients"), 1, std::move(query));
         } catch (const OperationCancelled &) {
             throw;
         } catch (const ApiException &) {
-            continue; // the check is a courtesy; the save goes on without it
+            answered = false; // the check is a courtesy; the save goes on without it
         }
+        // The editor may have been closed while the search waited, answered or not.
         if (!self) co_return {};
+        if (!answered) continue;
         for (const auto &item : std::as_const(page.items)) {
             const QVariantMap client = item.toObject().toVariantMap();
             if (sameClient(typed, client)) co_return client;

@@ -68,6 +68,16 @@ ResourcePageState::ResourcePageState(TezoApi *api, ResourceDefinition definition
     m_model.setDefinition(m_definition);
     m_model.setFocusId(m_focusId);
     connect(&m_model, &RecordListModel::countChanged, this, &ResourcePageState::pageChanged);
+    if (m_definition.path() == QLatin1String("planner")) {
+        m_minute.setInterval(std::chrono::minutes(1));
+        connect(&m_minute, &QTimer::timeout, this, &ResourcePageState::advanceNow);
+        m_minute.start();
+    }
+}
+
+void ResourcePageState::advanceNow()
+{
+    m_model.advanceNow(toDateTime(m_clock()));
 }
 
 PageQuery ResourcePageState::pageQuery() const
@@ -367,8 +377,15 @@ QCoro::Task<> ResourcePageState::setContractProlongation(QVariantMap record, int
     co_await change(QStringLiteral("contracts"), Json::recordId(record), changes, message);
 }
 
-void ResourcePageState::copyItemDetails(const QVariantMap &record)
+QVariantMap ResourcePageState::ownCopy(const QVariantMap &viewRecord) const
 {
+    const QVariantMap own = m_model.recordWithId(viewRecord.value(QStringLiteral("id")));
+    return own.isEmpty() ? viewRecord : own;
+}
+
+void ResourcePageState::copyItemDetails(const QVariantMap &viewRecord)
+{
+    const QVariantMap record = ownCopy(viewRecord);
     const QString text = m_definition.path() == QLatin1String("contracts")
         ? contractClipboardText(record)
         : plannerClipboardText(record);
@@ -380,22 +397,22 @@ void ResourcePageState::copyItemDetails(const QVariantMap &record)
 
 void ResourcePageState::requestRemove(const QVariantMap &record)
 {
-    startDetached(remove(record), "Deleting a record");
+    startDetached(remove(ownCopy(record)), "Deleting a record");
 }
 
 void ResourcePageState::requestTogglePlannerDone(const QVariantMap &record)
 {
-    startDetached(togglePlannerDone(record), "Marking a task");
+    startDetached(togglePlannerDone(ownCopy(record)), "Marking a task");
 }
 
 void ResourcePageState::requestToggleContractPaid(const QVariantMap &record)
 {
-    startDetached(toggleContractPaid(record), "Marking a contract's payment");
+    startDetached(toggleContractPaid(ownCopy(record)), "Marking a contract's payment");
 }
 
 void ResourcePageState::requestContractProlongation(const QVariantMap &record, int code)
 {
-    startDetached(setContractProlongation(record, code), "Marking a contract's renewal");
+    startDetached(setContractProlongation(ownCopy(record), code), "Marking a contract's renewal");
 }
 
 void ResourcePageState::setLoadingMore(bool loadingMore)
@@ -508,18 +525,19 @@ void ResourcePageState::cancelExport()
 
 void ResourcePageState::edit(const QVariantMap &record)
 {
-    openEditor(record, QStringLiteral("Изменения сохранены"));
+    openEditor(ownCopy(record), QStringLiteral("Изменения сохранены"));
 }
 
 void ResourcePageState::copyContract(const QVariantMap &record)
 {
-    QVariantMap copy = record;
+    QVariantMap copy = ownCopy(record);
     copy.remove(QStringLiteral("id"));
     openEditor(copy, QStringLiteral("Копия договора добавлена"));
 }
 
 void ResourcePageState::openEditor(const QVariantMap &record, const QString &savedMessage)
 {
+    if (m_editor && m_editor->saving()) return;
     closeEditor();
     m_editor = new ResourceEditorState(m_api, m_definition, record, m_clock, this);
     connect(m_editor, &ResourceEditorState::saved, this, [this, savedMessage] {
@@ -534,13 +552,16 @@ void ResourcePageState::openEditor(const QVariantMap &record, const QString &sav
 
 void ResourcePageState::closeEditor()
 {
+    // A save on its way finishes first: closed now, the record would be stored without the
+    // list reloading or a word said, and typed again.
+    if (m_editor && m_editor->saving()) return;
     releaseShownState(m_editor, this, &ResourcePageState::editorChanged);
 }
 
 void ResourcePageState::openClient(const QVariantMap &record)
 {
     closeDetails();
-    m_details = new ClientDetailsState(m_api, record, this);
+    m_details = new ClientDetailsState(m_api, ownCopy(record), this);
     connect(m_details, &ClientDetailsState::message, this, &PageState::message);
     Q_EMIT detailsChanged();
     m_details->start();

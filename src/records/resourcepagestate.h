@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
 
@@ -121,6 +122,9 @@ public:
     Q_INVOKABLE void toggleDirection();
     Q_INVOKABLE void resetFilters();
 
+    // Moves the moment the rows' overdue marks are measured against to now; every minute.
+    void advanceNow();
+
     // Row actions. Each that changes a record reloads the list afterwards; a failure leaves the
     // list as it was and is reported through message().
     // Deletes the record (the view has asked for confirmation).
@@ -130,7 +134,7 @@ public:
     // code 1: renewed; 3: left for another company. The same code again takes the mark off.
     QCoro::Task<> setContractProlongation(QVariantMap record, int code);
     // Puts the record's details on the clipboard.
-    Q_INVOKABLE void copyItemDetails(const QVariantMap &record);
+    Q_INVOKABLE void copyItemDetails(const QVariantMap &viewRecord);
     Q_INVOKABLE void requestRemove(const QVariantMap &record);
     Q_INVOKABLE void requestTogglePlannerDone(const QVariantMap &record);
     Q_INVOKABLE void requestToggleContractPaid(const QVariantMap &record);
@@ -142,6 +146,7 @@ public:
     // The editor for a new contract filled from this one (its id left out); after a save
     // "Копия договора добавлена".
     Q_INVOKABLE void copyContract(const QVariantMap &record);
+    // Closes the editor, unless it is saving: it closes itself once the save is done.
     Q_INVOKABLE void closeEditor();
     // The client's card; "Изменить" there closes it and opens the editor for the client.
     Q_INVOKABLE void openClient(const QVariantMap &record);
@@ -169,6 +174,8 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] PageQuery pageQuery() const;
+    // The list's own copy of a record the view hands back (same id), else the view's copy.
+    [[nodiscard]] QVariantMap ownCopy(const QVariantMap &viewRecord) const;
     // Sends the changes of one record, then reloads and reports success with the message.
     QCoro::Task<> change(QString resource, qint64 id, QVariantMap changes, QString success);
     void setLoadingMore(bool loadingMore);
@@ -195,6 +202,7 @@ private:
     bool m_exporting = false;
     int m_exportedCount = 0;
     qint64 m_exportTotal = 0;
+    QTimer m_minute; // moves the list's "now" on, for the overdue marks
     QPointer<ResourceEditorState> m_editor;
     QPointer<ClientDetailsState> m_details;
     quint64 m_exportRun = 0; // raised by each export and each cancel; older runs stop

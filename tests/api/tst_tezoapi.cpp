@@ -2,6 +2,7 @@
 #include "diagnosticlog.h"
 #include "failuremessage.h"
 #include "fakeservice.h"
+#include "json.h"
 #include "memorysecurestore.h"
 #include "requestlinecatcher.h"
 #include "serviceaddress.h"
@@ -497,6 +498,37 @@ private Q_SLOTS:
         QVERIFY(outcome.error);
         QCOMPARE(m_service->requests().size(), 1);
         QCOMPARE(loggedEvents(), QStringList{QStringLiteral("POST /v1/auth/login 401 http-error")});
+    }
+
+    void textForm_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        const double twoTo40 = 1099511627776.0;
+        QTest::newRow("id 100000 back from the view") << QVariant(100000.0) << "100000";
+        QTest::newRow("sum 1000000") << QVariant(1000000.0) << "1000000";
+        QTest::newRow("2^40") << QVariant(twoTo40) << "1099511627776";
+        QTest::newRow("2^53") << QVariant(9007199254740992.0) << "9007199254740992";
+        QTest::newRow("negative whole") << QVariant(-200000.0) << "-200000";
+        QTest::newRow("negative zero") << QVariant(-0.0) << "0";
+        QTest::newRow("float") << QVariant(100000.0f) << "100000";
+        QTest::newRow("fraction") << QVariant(12500.5) << "12500.5";
+        QTest::newRow("small fraction") << QVariant(0.0001) << "0.0001";
+        QTest::newRow("tenth") << QVariant(0.1) << "0.1";
+        QTest::newRow("beyond 2^53, no exponent") << QVariant(1e20) << "100000000000000000000";
+        QTest::newRow("long long") << QVariant(qint64(1099511627776)) << "1099511627776";
+        QTest::newRow("text") << QVariant(QStringLiteral("1e+05")) << "1e+05";
+        QTest::newRow("null") << QVariant() << "null";
+    }
+
+    void textForm()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        QCOMPARE(Json::textForm(value), expected);
+        if (value.typeId() == QMetaType::Double) {
+            QCOMPARE(Json::textForm(value).toDouble(), value.toDouble());
+        }
     }
 
     void normalizeEmail_data()

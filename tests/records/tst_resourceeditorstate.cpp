@@ -321,6 +321,13 @@ private Q_SLOTS:
         QCOMPARE(state.text(QStringLiteral("client_id")), QStringLiteral("15"));
         state.chooseClient(json(R"({"id":0,"name":"Никто"})"));
         QCOMPARE(state.text(QStringLiteral("client_id")), QStringLiteral("15"));
+        // A picker row comes back from the view with its id as a double.
+        for (const double id : {100000.0, 1000000.0, 1099511627776.0}) {
+            state.chooseClient(QVariantMap{{QStringLiteral("id"), id}});
+            QCOMPARE(state.text(QStringLiteral("client_id")), QString::number(qint64(id)));
+            QCOMPARE(state.selectedClientName(),
+                QStringLiteral("Клиент №") + QString::number(qint64(id)));
+        }
 
         m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/clients/4"), 200,
             R"({"data":{"id":4,"name":"Анна Петрова"}})");
@@ -349,6 +356,23 @@ private Q_SLOTS:
         QCOMPARE(runTask(state.save(true)).value, std::optional<bool>(true));
         QCOMPARE(m_service->requests().last().method, QStringLiteral("POST"));
         QVERIFY(state.duplicate().isEmpty());
+    }
+
+    // The editor closed while the duplicate check waits, and the check then fails: nothing more
+    // is asked or sent for the editor that is gone.
+    void closedDuringDuplicateCheck()
+    {
+        m_service->neverAnswer(QStringLiteral("GET"), QStringLiteral("/v1/clients"));
+        auto *state = new ResourceEditorState(m_api, clientsDefinition());
+        state->setText(QStringLiteral("name"), QStringLiteral("Анна П."));
+        state->setText(QStringLiteral("phone"), QStringLiteral("+7 912 000-11-22"));
+        state->setText(QStringLiteral("email"), QStringLiteral("anna@mail.ru"));
+        state->requestSave();
+        QTRY_COMPARE(m_service->requests().size(), 1);
+        delete state;
+        QVERIFY(m_service->answerHeld(500, R"({"message":"Ошибка сервера"})"));
+        QTest::qWait(200);
+        QCOMPARE(m_service->requests().size(), 1);
     }
 
     void sameClient_data()

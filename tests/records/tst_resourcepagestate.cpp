@@ -1,4 +1,5 @@
 #include "fakeservice.h"
+#include "json.h"
 #include "manualclock.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJSEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -34,6 +36,13 @@ QByteArray page(int from, int to, qint64 total, bool more)
     items += ']';
     return R"({"data":{"items":)" + items + R"(,"total":)" + QByteArray::number(total)
         + R"(,"has_more":)" + (more ? "true" : "false") + "}}";
+}
+
+// The record as it comes back from a view: through the QML engine, whose numbers are doubles.
+QVariantMap viewCopy(const QVariantMap &record)
+{
+    QJSEngine engine;
+    return engine.toScriptValue(record).toVariant().toMap();
 }
 
 QList<qint64> ids(const ResourcePageState &state)
@@ -456,6 +465,18 @@ private Q_SLOTS:
         QVERIFY(flag(2, RecordListModel::OverdueRole));
         QVERIFY(!flag(3, RecordListModel::OverdueRole));
         QVERIFY(flag(4, RecordListModel::CancelledRole) && !flag(4, RecordListModel::OverdueRole));
+
+        // A task due while the list is open turns overdue without a reload.
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200,
+            R"({"data":{"items":[{"id":6,"status":1,"date":"2026-12-15 12:30:00"}],"total":1}})");
+        QVERIFY(runTask(state.load()).finished);
+        QVERIFY(!flag(0, RecordListModel::OverdueRole));
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        clock.set(QDateTime(QDate(2026, 12, 15), QTime(12, 31), Qt::UTC));
+        state.advanceNow();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(flag(0, RecordListModel::OverdueRole));
+        QCOMPARE(model->data(model->index(0), RecordListModel::StatusCodeRole).toInt(), 5);
     }
 
     // Every page of the applied search goes into the file, a record repeated across pages once;
@@ -565,6 +586,137 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(written.readAll()).count(QStringLiteral("\r\n")), 3);
         QCOMPARE(messages.last().first().toString(),
             QStringLiteral("Нет соединения: в файл записаны сохранённые данные, записей: 2"));
+    }
+
+    // Round ids and sums survive the trip through the view: every row action, the editor and
+    // the client's card send them as their digits.
+    void roundNumbersFromTheView_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("100000") << qint64(100000);
+        QTest::newRow("1000000") << qint64(1000000);
+        QTest::newRow("2^40") << (qint64(1) << 40);
+    }
+
+    void roundNumbersFromTheView()
+    {
+        QFETCH(qint64, id);
+        const QString idText = QString::number(id);
+        const QByteArray idBytes = idText.toUtf8();
+        const QByteArray clientBytes = QByteArray::number(id * 2);
+        const QString contractPath = QStringLiteral("/v1/contracts/") + idText;
+        const QByteArray contract = R"({"id":)" + idBytes + R"(,"client_id":)" + clientBytes
+            + R"(,"client_name":"Анна","contract":1,"insurance":2,"begin":"2026-01-15",)"
+              R"("end":"2027-01-14","amount":)"
+            + idBytes + R"(,"percent":10,"insurance_pay":0,"date":"2026-01-15"})";
+        m_service->onJson(Get, QStringLiteral("/v1/contracts"), 200,
+            R"({"data":{"items":[)" + contract + R"(],"total":1}})");
+        m_service->onJson(QStringLiteral("PATCH"), contractPath, 200, R"({"data":{}})");
+        m_service->onJson(QStringLiteral("DELETE"), contractPath, 200, R"({"data":{}})");
+        ResourcePageState contracts(m_api, contractsDefinition());
+        QVERIFY(runTask(contracts.load()).finished);
+        const QVariantMap shown = viewCopy(contracts.model()->record(0));
+        QCOMPARE(shown.value(QStringLiteral("id")).typeId(), QMetaType::Double);
+
+        const auto sent = [this](const QString &method, const QString &path) {
+            const auto &requests = m_service->requests();
+            return std::find_if(requests.cbegin(), requests.cend(), [&](const auto &request) {
+                return request.method == method && request.path == path;
+            }) != requests.cend();
+        };
+        m_service->clearRequests();
+        contracts.requestToggleContractPaid(shown);
+        QTRY_VERIFY(sent(QStringLiteral("PATCH"), contractPath));
+        QTRY_VERIFY(!contracts.loading());
+        m_service->clearRequests();
+        contracts.requestContractProlongation(shown, 1);
+        QTRY_VERIFY(sent(QStringLiteral("PATCH"), contractPath));
+        QTRY_VERIFY(!contracts.loading());
+        contracts.requestRemove(shown);
+        QTRY_VERIFY(sent(QStringLiteral("DELETE"), contractPath));
+        QTRY_VERIFY(!contracts.loading());
+
+        // "Изменить": the editor changes this contract (PATCH, not a new POST), with the sum
+        // and the client's id written as digits.
+        contracts.edit(shown);
+        QVERIFY(contracts.editor());
+        QVERIFY(!contracts.editor()->creating());
+        QCOMPARE(contracts.editor()->text(QStringLiteral("amount")), idText);
+        m_service->clearRequests();
+        QCOMPARE(runTask(contracts.editor()->save()).value, std::optional<bool>(true));
+        const auto &saved = m_service->requests();
+        const auto change = std::find_if(saved.cbegin(), saved.cend(),
+            [](const auto &request) { return request.method != Get; });
+        QVERIFY(change != saved.cend());
+        const FakeService::Received patch = *change;
+        QCOMPARE(patch.method, QStringLiteral("PATCH"));
+        QCOMPARE(patch.path, contractPath);
+        const QJsonObject body = QJsonDocument::fromJson(patch.body).object();
+        QCOMPARE(Json::textForm(body.value(QStringLiteral("client_id")).toVariant()),
+            QString::number(id * 2));
+        QCOMPARE(Json::textForm(body.value(QStringLiteral("amount")).toVariant()), idText);
+        QVERIFY2(!patch.body.contains("e+"), patch.body.constData());
+
+        // The client's card asks for this client's vehicles and contracts only.
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200,
+            R"({"data":{"items":[{"id":)" + idBytes + R"(,"name":"Анна"}],"total":1}})");
+        ResourcePageState clients(m_api, clientsDefinition());
+        QVERIFY(runTask(clients.load()).finished);
+        m_service->clearRequests();
+        clients.openClient(viewCopy(clients.model()->record(0)));
+        QTRY_COMPARE(m_service->requests().count(), 2);
+        for (const auto &request : m_service->requests()) {
+            QVERIFY2(request.query.contains(QStringLiteral("client_id=") + idText),
+                qPrintable(request.query));
+        }
+
+        // A planner task: done and delete reach the task.
+        const QString taskPath = QStringLiteral("/v1/planner/") + idText;
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200,
+            R"({"data":{"items":[{"id":)" + idBytes
+                + R"(,"name":"Позвонить","status":1}],"total":1}})");
+        m_service->onJson(QStringLiteral("PATCH"), taskPath, 200, R"({"data":{}})");
+        m_service->onJson(QStringLiteral("DELETE"), taskPath, 200, R"({"data":{}})");
+        ResourcePageState planner(m_api, plannerDefinition());
+        QVERIFY(runTask(planner.load()).finished);
+        const QVariantMap task = viewCopy(planner.model()->record(0));
+        m_service->clearRequests();
+        planner.requestTogglePlannerDone(task);
+        QTRY_VERIFY(sent(QStringLiteral("PATCH"), taskPath));
+        QCOMPARE(m_service->requests().first().body, QByteArray(R"({"status":3})"));
+        QTRY_VERIFY(!planner.loading());
+        planner.requestRemove(task);
+        QTRY_VERIFY(sent(QStringLiteral("DELETE"), taskPath));
+    }
+
+    // Esc or "Отмена" while the save is on its way closes nothing and changes nothing: once
+    // the service answers, the list reloads and says so.
+    void editorStaysWhileSaving()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 1, 1, false));
+        m_service->neverAnswer(QStringLiteral("POST"), QStringLiteral("/v1/clients"));
+        ResourcePageState state(m_api, clientsDefinition());
+        QSignalSpy messages(&state, &PageState::message);
+        state.edit();
+        ResourceEditorState *editor = state.editor();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("name"), QStringLiteral("Анна Петрова"));
+        editor->setText(QStringLiteral("phone"), QStringLiteral("+7 912 000-11-22"));
+        editor->requestSave();
+        QTRY_VERIFY(std::any_of(m_service->requests().cbegin(), m_service->requests().cend(),
+            [](const auto &request) { return request.method == QStringLiteral("POST"); }));
+        QVERIFY(editor->saving());
+        state.closeEditor();
+        QCOMPARE(state.editor(), editor);
+        editor->setText(QStringLiteral("name"), QStringLiteral("Пётр"));
+        QCOMPARE(editor->text(QStringLiteral("name")), QStringLiteral("Анна Петрова"));
+
+        QVERIFY(m_service->answerHeld(200, R"({"data":{"id":7}})"));
+        QTRY_VERIFY(!state.editor());
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("Изменения сохранены"));
+        QTRY_COMPARE(m_service->requests().last().path, QStringLiteral("/v1/clients"));
+        QCOMPARE(m_service->requests().last().method, Get);
     }
 
     // A contract's copy is a new contract; once saved the list reloads and says so.
