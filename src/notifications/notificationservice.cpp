@@ -148,16 +148,19 @@ QCoro::Task<> NotificationService::synchronize(
     QVariantList plannerReminders, QVariantList contractRenewals)
 {
     QPointer self(this);
+    // A sign-out on the way ends this: the reminders are the user's who left.
+    const quint64 session = m_session;
+    const auto current = [&] { return self && m_session == session; };
     co_await initialize();
-    if (!self) {
+    if (!current()) {
         co_return;
     }
     const NotificationPreferences preferences = co_await loadPreferences();
-    if (!self) {
+    if (!current()) {
         co_return;
     }
     co_await m_notifier->cancelAll();
-    if (!self || !preferences.enabled()) {
+    if (!current() || !preferences.enabled()) {
         co_return;
     }
     const QList<NotificationCandidate> candidates = NotificationPlanning::plan(
@@ -166,7 +169,7 @@ QCoro::Task<> NotificationService::synchronize(
         LocalNotification notification{
             candidate.key, candidate.id, candidate.title, candidate.body, candidate.payload};
         co_await m_notifier->schedule(std::move(notification), candidate.scheduled);
-        if (!self) {
+        if (!current()) {
             co_return;
         }
     }
@@ -184,6 +187,7 @@ QCoro::Task<> NotificationService::cancelAll()
 
 QCoro::Task<> NotificationService::clearForLogout()
 {
+    ++m_session;
     QPointer self(this);
     co_await cancelAll();
     if (!self) {
@@ -240,6 +244,12 @@ QCoro::Task<NotificationPreferences> NotificationService::loadPreferences()
 
 QCoro::Task<> NotificationService::savePreferences(NotificationPreferences preferences)
 {
+    ++m_choices; // a settling with the service that began before this leaves it alone
+    co_await storePreferences(std::move(preferences));
+}
+
+QCoro::Task<> NotificationService::storePreferences(NotificationPreferences preferences)
+{
     co_await m_storage->write(
         NotificationPreferences::StorageKey, QString::fromUtf8(preferences.toJsonText()));
 }
@@ -247,6 +257,9 @@ QCoro::Task<> NotificationService::savePreferences(NotificationPreferences prefe
 QCoro::Task<> NotificationService::synchronizeFromService(TezoApi *api)
 {
     QPointer self(this);
+    QPointer<TezoApi> client(api);
+    const quint64 session = m_session;
+    const quint64 generation = api->sessionGeneration();
     auto reminders = api->plannerReminders();
     auto renewals = api->contractRenewals();
     QVariantList plannerReminders;
@@ -262,16 +275,34 @@ QCoro::Task<> NotificationService::synchronizeFromService(TezoApi *api)
     } catch (const ApiException &) {
         complete = false;
     }
-    if (!self || !complete) co_return;
+    // Answers for a session that has ended since (signed out, or another user signed in)
+    // schedule nothing.
+    if (!self || !complete || !client || m_session != session
+        || client->sessionGeneration() != generation) {
+        co_return;
+    }
     co_await synchronize(plannerReminders, contractRenewals);
 }
 
 QCoro::Task<NotificationPreferences> NotificationService::reconcilePreferences(TezoApi *api)
 {
     QPointer self(this);
+    QPointer<TezoApi> client(api);
+    const quint64 session = m_session;
+    const quint64 choices = m_choices;
+    const quint64 generation = api->sessionGeneration();
+    // The user's latest choice wins, and a session that has ended is not written for: a
+    // settling overtaken by either changes nothing here or on the service.
+    const auto overtaken = [&] {
+        return !self || !client || m_session != session || m_choices != choices
+            || client->sessionGeneration() != generation;
+    };
     const NotificationPreferences local = co_await loadPreferences();
     if (!self) {
         co_return local;
+    }
+    if (overtaken()) {
+        co_return co_await loadPreferences();
     }
     QVariantMap remote;
     bool reached = true;
@@ -282,13 +313,19 @@ QCoro::Task<NotificationPreferences> NotificationService::reconcilePreferences(T
             << "Notification preferences not settled with the service:" << error.message();
         reached = false;
     }
-    if (!reached || !self) {
+    if (!self) {
+        co_return local;
+    }
+    if (overtaken()) {
+        co_return co_await loadPreferences();
+    }
+    if (!reached) {
         co_return local;
     }
     const QVariant configured = remote.value(QStringLiteral("_configured"));
     if (configured.typeId() == QMetaType::Bool && configured.toBool()) {
         const NotificationPreferences fromService = NotificationPreferences::fromJson(remote);
-        co_await savePreferences(fromService);
+        co_await storePreferences(fromService);
         co_return fromService;
     }
     try {

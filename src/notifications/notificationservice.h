@@ -82,7 +82,8 @@ public:
 
     // The stored preferences; the defaults when nothing is stored or it cannot be read.
     QCoro::Task<NotificationPreferences> loadPreferences();
-    // Stores the preferences; a failing store throws SecureStoreError.
+    // Stores the user's choice; a failing store throws SecureStoreError. A settling with the
+    // service that is still waiting when this is called is dropped.
     QCoro::Task<> savePreferences(NotificationPreferences preferences);
     // Settles the stored preferences with the service's copy and gives the one in force: the
     // service's when it has ever stored a choice (it is then stored here too), otherwise the
@@ -111,6 +112,7 @@ Q_SIGNALS:
 
 private:
     void handlePayload(const QString &payload);
+    QCoro::Task<> storePreferences(NotificationPreferences preferences);
 
     std::unique_ptr<Notifier> m_notifier;
     std::unique_ptr<SecureStore> m_storage;
@@ -121,4 +123,6 @@ private:
     bool m_initializing = false;
     std::optional<qint64> m_openedPlannerId;
     std::optional<qint64> m_openedContractId;
+    quint64 m_session = 0; // raised by each sign-out; work begun before it stops
+    quint64 m_choices = 0; // raised by each choice the user saves
 };

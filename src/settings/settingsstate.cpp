@@ -110,12 +110,16 @@ QVariantList SettingsState::hourOptions()
 
 void SettingsState::start()
 {
+    // The home screen starts the page as it makes it, and the page's view may ask again.
+    if (m_started) return;
+    m_started = true;
     startDetached(load(), "Loading the settings");
 }
 
 QCoro::Task<> SettingsState::load()
 {
     const quint64 loadNumber = beginLoad();
+    const quint64 changes = m_changes;
     QPointer self(this);
     NotificationPreferences preferences;
     QVariantMap profile;
@@ -139,7 +143,8 @@ QCoro::Task<> SettingsState::load()
         qCWarning(lcSettings).noquote() << "Settings read only in part:" << error.what();
     }
     if (!self || !isCurrent(loadNumber)) co_return;
-    m_preferences = preferences;
+    // A choice made while the page loaded stays shown: it is the newer one.
+    if (changes == m_changes) m_preferences = preferences;
     m_profile = profile;
     Q_EMIT preferencesChanged();
     Q_EMIT profileChanged();
@@ -148,6 +153,7 @@ QCoro::Task<> SettingsState::load()
 
 QCoro::Task<> SettingsState::change(NotificationPreferences preferences)
 {
+    ++m_changes;
     m_preferences = preferences;
     Q_EMIT preferencesChanged();
     // The change is the agent's whether or not the page is still shown when a step ends: it is

@@ -134,4 +134,6 @@ private:
     QString m_administratorEmail;
     NotificationPreferences m_preferences;
     QVariantMap m_profile;
+    bool m_started = false;
+    quint64 m_changes = 0; // raised by each change the user makes
 };

@@ -292,6 +292,88 @@ private Q_SLOTS:
         }
     }
 
+    // A settling that began before the user's own choice, or before a sign-out, changes
+    // nothing when its answer comes: not the store, not the service.
+    void overtakenSettlingChangesNothing_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<QByteArray>("serviceData");
+        const QByteArray configured = R"({"_configured":true,"enabled":false})";
+        QTest::newRow("user's choice, service's copy") << false << configured;
+        QTest::newRow("user's choice, service has none") << false << QByteArray("{}");
+        QTest::newRow("signed out, service's copy") << true << configured;
+        QTest::newRow("signed out, service has none") << true << QByteArray("{}");
+    }
+
+    void overtakenSettlingChangesNothing()
+    {
+        QFETCH(bool, signOut);
+        QFETCH(QByteArray, serviceData);
+        FakeService service;
+        MemorySecureStore credentials;
+        credentials.values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
+        TezoApi api(service.baseUrl(), &credentials);
+        service.neverAnswer(Get, Path);
+        service.onJson(Patch, Path, 200, R"({"data":{}})");
+        m_store->values().insert(
+            Key, QString::fromUtf8(with({.remindMinutesBefore = 45}).toJsonText()));
+
+        QCoro::Task<NotificationPreferences> settling = m_notifications->reconcilePreferences(&api);
+        QTRY_COMPARE(service.requests().size(), 1);
+        const NotificationPreferences choice = with({.remindMinutesBefore = 60});
+        if (signOut) {
+            QVERIFY(runTask(m_notifications->clearForLogout()).finished);
+        } else {
+            QVERIFY(runTask(m_notifications->savePreferences(choice)).finished);
+        }
+        QVERIFY(service.answerHeld(200, R"({"data":)" + serviceData + '}'));
+        const auto settled = runTask(std::move(settling));
+        QVERIFY(settled.finished);
+        QVERIFY(!settled.error);
+
+        QCOMPARE(service.requests().size(), 1); // nothing uploaded
+        if (signOut) {
+            QVERIFY(!m_store->values().contains(Key));
+        } else {
+            QCOMPARE(m_store->values().value(Key).toUtf8(), choice.toJsonText());
+            QCOMPARE(settled.value->toJsonText(), choice.toJsonText());
+        }
+    }
+
+    // Reminders fetched for a user who signs out before they arrive are not scheduled.
+    void remindersAnsweredAfterSignOut_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("still signed in") << false;
+        QTest::newRow("signed out") << true;
+    }
+
+    void remindersAnsweredAfterSignOut()
+    {
+        QFETCH(bool, signOut);
+        FakeService service;
+        MemorySecureStore credentials;
+        credentials.values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
+        TezoApi api(service.baseUrl(), &credentials);
+        const QString remindersPath = QStringLiteral("/v1/planner/reminders");
+        service.neverAnswer(Get, remindersPath);
+        service.onJson(
+            Get, QStringLiteral("/v1/contracts/renewal-reminders"), 200, R"({"data":[]})");
+        auto *notifier = new RecordingNotifier;
+        NotificationService notifications(
+            std::unique_ptr<Notifier>(notifier), std::make_unique<MemorySecureStore>());
+
+        QCoro::Task<> sync = notifications.synchronizeFromService(&api);
+        QTRY_VERIFY(std::any_of(service.requests().cbegin(), service.requests().cend(),
+            [&](const auto &request) { return request.path == remindersPath; }));
+        if (signOut) QVERIFY(runTask(notifications.clearForLogout()).finished);
+        const QString date = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate);
+        QVERIFY(service.answerHeld(
+            200, R"({"data":[{"id":5,"name":"Позвонить","date":")" + date.toUtf8() + R"("}]})"));
+        QVERIFY(runTask(std::move(sync)).finished);
+        QCOMPARE(notifier->pending().isEmpty(), signOut);
+    }
+
     void reconcileWithNothingStoredUploadsTheDefaults()
     {
         FakeService service;

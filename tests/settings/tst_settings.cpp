@@ -108,6 +108,32 @@ private Q_SLOTS:
         QVERIFY(state.preferences() == NotificationPreferences());
     }
 
+    // A choice made while the page settles with the service is the one that stays, shown,
+    // stored and on the service.
+    void choiceWhileLoadingWins()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/profile"), 200, R"({"data":{"id":7}})");
+        m_service->neverAnswer(Get, Preferences);
+        SettingsState &state = make();
+        QCoro::Task<> loading = state.load();
+        QTRY_VERIFY(std::any_of(m_service->requests().cbegin(), m_service->requests().cend(),
+            [](const auto &request) { return request.path == Preferences; }));
+        QVERIFY(runTask(state.change(state.preferences().copyWith({.plannerEnabled = false})))
+                    .finished);
+        QVERIFY(m_service->answerHeld(
+            200, R"({"data":{"_configured":true,"enabled":true,"planner_enabled":true}})"));
+        QVERIFY(runTask(std::move(loading)).finished);
+        QVERIFY(!state.plannerEnabled());
+        const NotificationPreferences stored
+            = runTask(m_notifications->loadPreferences()).value.value();
+        QVERIFY(!stored.plannerEnabled());
+        QCOMPARE(patches(), 1); // the choice; nothing after it
+        const auto patch
+            = std::find_if(m_service->requests().cbegin(), m_service->requests().cend(),
+                [](const auto &request) { return request.method == Patch; });
+        QVERIFY(patch->body.contains(R"("planner_enabled":false)"));
+    }
+
     // Every change is stored and sent; notifications are withdrawn without fetching anything
     // when nothing is to be shown, and rescheduled from the service's lists otherwise.
     void changeRules_data()
@@ -336,6 +362,7 @@ private Q_SLOTS:
             R"({"data":{"id":7,"name":"Анна","email":"anna@example.ru"}})");
         m_service->onJson(Get, Preferences, 200, R"({"data":{"_configured":false}})");
         SettingsState &state = make();
+        state.start(); // as the home screen does when it makes the page
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(&state)}});
@@ -344,6 +371,16 @@ private Q_SLOTS:
         view.resize(800, 900);
         view.show();
         QTRY_VERIFY(!state.loading());
+        // Loaded once: the view's own start does not ask again.
+        const auto &requests = m_service->requests();
+        const auto count = [&](const QString &method, const QString &path) {
+            return std::count_if(requests.cbegin(), requests.cend(), [&](const auto &request) {
+                return request.method == method && request.path == path;
+            });
+        };
+        QCOMPARE(count(Get, QStringLiteral("/v1/profile")), 1);
+        QCOMPARE(count(Get, Preferences), 1);
+        QCOMPARE(patches(), 1);
         QQuickItem *root = view.rootObject();
         QVERIFY(!findItem(root, "diagnosticsCard")->isVisible());
         QVERIFY(findItem(root, "renewalChips")->isVisible());
