@@ -15,15 +15,56 @@ Column {
     readonly property int count: home.popups.length
     readonly property int layers: Math.min(Math.max(count - 1, 0), 3)
     readonly property var front: count > 0 ? home.popups[0] : ({})
+    // A card that names no task can only be read: its buttons would act on nothing.
+    readonly property bool frontUsable: count > 0 && home.popupUsable(front)
     signal deleteRequested(var popup)
 
     spacing: 6
+
+    // Folded, the stack is this chip alone; a click unfolds it.
+    Button {
+        objectName: "popupFoldedChip"
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        visible: stack.home.popupsFolded
+        text: "Напоминания: " + stack.count
+        font.weight: Font.ExtraBold
+        font.capitalization: Font.MixedCase
+        topInset: 0
+        bottomInset: 0
+        padding: 8
+        Accessible.name: text
+        Accessible.description: "Развернуть напоминания"
+        ToolTip.visible: hovered
+        ToolTip.text: "Развернуть"
+        onClicked: stack.home.popupsFolded = false
+        background: Rectangle {
+            radius: height / 2
+            color: Theme.brand
+        }
+        contentItem: Row {
+            spacing: 6
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "notifications_active"
+                size: 17
+                color: "white"
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: "Напоминания: " + stack.count
+                color: "white"
+                font.weight: Font.ExtraBold
+            }
+        }
+    }
 
     Button {
         objectName: "popupNextChip"
         anchors.right: parent.right
         anchors.rightMargin: 4
-        visible: stack.count >= 2
+        visible: stack.count >= 2 && !stack.home.popupsFolded
         text: "Ещё " + (stack.count - 1)
         font.weight: Font.ExtraBold
         font.capitalization: Font.MixedCase
@@ -48,6 +89,7 @@ Column {
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: "Ещё " + (stack.count - 1)
                 color: "white"
                 font.weight: Font.ExtraBold
@@ -56,6 +98,8 @@ Column {
     }
 
     Item {
+        objectName: "popupCards"
+        visible: !stack.home.popupsFolded
         width: stack.width
         height: card.height + stack.layers * 8
 
@@ -109,6 +153,20 @@ Column {
                         anchors.bottom: parent.bottom
                         height: 16
                         color: Theme.brand
+                    }
+                    Button {
+                        objectName: "popupFold"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        flat: true
+                        text: "Свернуть"
+                        font.capitalization: Font.MixedCase
+                        Material.foreground: "white"
+                        topInset: 0
+                        bottomInset: 0
+                        Accessible.name: "Свернуть напоминания"
+                        onClicked: stack.home.popupsFolded = true
                     }
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
@@ -165,6 +223,7 @@ Column {
                     flat: true
                     text: "Открыть в планировщике"
                     font.capitalization: Font.MixedCase
+                    enabled: stack.frontUsable
                     Accessible.name: text
                     onClicked: stack.home.openPopup(stack.front)
                     contentItem: Row {
@@ -177,6 +236,7 @@ Column {
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: openButton.text
                             font: openButton.font
                             color: Theme.brand
@@ -193,6 +253,7 @@ Column {
                         objectName: "popupHide"
                         text: "Скрыть"
                         font.capitalization: Font.MixedCase
+                        enabled: stack.frontUsable
                         Accessible.name: text
                         onClicked: stack.home.requestHidePopup(stack.front)
                         background: Rectangle {
@@ -209,6 +270,7 @@ Column {
                         objectName: "popupDelete"
                         fill: "#DC2626"
                         text: "Удалить"
+                        enabled: stack.frontUsable
                         font.bold: true
                         Accessible.name: text
                         onClicked: stack.deleteRequested(stack.front)

@@ -10,6 +10,10 @@
 #include "signedinwork.h"
 #include "tezoconfig.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
     NotificationService *notifications, Clock clock, QObject *parent)
     : QObject(parent)
@@ -53,6 +57,18 @@ qint64 HomeScreenState::popupId(const QVariantMap &popup)
         id = popup.value(QStringLiteral("Message_ID"));
     }
     return Json::wholeNumber(Json::textForm(id)).value_or(0);
+}
+
+void HomeScreenState::setPopupsFolded(bool folded)
+{
+    if (m_popupsFolded == folded) return;
+    m_popupsFolded = folded;
+    Q_EMIT popupsFoldedChanged();
+}
+
+bool HomeScreenState::popupUsable(const QVariantMap &popup)
+{
+    return popupId(popup) > 0;
 }
 
 QCoro::Task<> HomeScreenState::loadPopups()
@@ -111,8 +127,13 @@ QCoro::Task<> HomeScreenState::dropPopup(QVariantMap popup, bool remove)
         if (popupId(entry.toMap()) != id) remaining.append(entry);
     }
     setPopups(std::move(remaining));
-    // A deleted task leaves the overview's lists and counts.
-    if (remove && m_dashboardPage) m_dashboardPage->refresh();
+    if (!remove) co_return;
+    // A deleted task leaves the overview's lists and counts, and its desktop reminder goes.
+    if (m_dashboardPage) m_dashboardPage->refresh();
+    if (m_notifications && m_api) {
+        startDetached(m_notifications->synchronizeFromService(m_api),
+            "Notification synchronisation after a deleted task");
+    }
 }
 
 void HomeScreenState::requestHidePopup(const QVariantMap &popup)
@@ -127,6 +148,14 @@ void HomeScreenState::requestDeletePopup(const QVariantMap &popup)
 
 void HomeScreenState::setPopups(QVariantList popups)
 {
+    if (m_popupsFolded) {
+        QSet<qint64> shown;
+        for (const QVariant &entry : std::as_const(m_popups))
+            shown.insert(popupId(entry.toMap()));
+        const bool arrived = std::any_of(popups.cbegin(), popups.cend(),
+            [&](const QVariant &entry) { return !shown.contains(popupId(entry.toMap())); });
+        if (arrived) setPopupsFolded(false);
+    }
     m_popups = std::move(popups);
     Q_EMIT popupsChanged();
 }
@@ -289,8 +318,10 @@ void HomeScreenState::openNotification()
     if (const std::optional<qint64> contract = m_notifications->openedContractId()) {
         showPage(CrmSection::Contracts, *contract, m_pageVersion);
         m_notifications->setOpenedContractId(std::nullopt);
+        Q_EMIT recordOpenedFromNotification();
     } else if (const std::optional<qint64> task = m_notifications->openedPlannerId()) {
         showPage(CrmSection::Planner, *task, m_pageVersion);
         m_notifications->setOpenedPlannerId(std::nullopt);
+        Q_EMIT recordOpenedFromNotification();
     }
 }

@@ -60,6 +60,8 @@ class HomeScreenState : public QObject
     Q_PROPERTY(SessionController *session READ session CONSTANT)
     // The service's queue of due planner tasks; the first is the card on display.
     Q_PROPERTY(QVariantList popups READ popups NOTIFY popupsChanged)
+    // The queue folded to its chip; it unfolds by itself when a new reminder arrives.
+    Q_PROPERTY(bool popupsFolded READ popupsFolded WRITE setPopupsFolded NOTIFY popupsFoldedChanged)
 
 public:
     // None of the inputs is owned; all must outlive this object.
@@ -106,10 +108,14 @@ public:
     void setBackgroundMode(BackgroundMode *mode) { m_backgroundMode = mode; }
     [[nodiscard]] SessionController *session() const { return m_session; }
     [[nodiscard]] const QVariantList &popups() const { return m_popups; }
+    [[nodiscard]] bool popupsFolded() const { return m_popupsFolded; }
+    void setPopupsFolded(bool folded);
 
     static constexpr std::chrono::seconds PopupInterval{300};
     // The task id of a pop-up: "id", else "Message_ID", as a whole number; 0 when neither is.
     [[nodiscard]] static qint64 popupId(const QVariantMap &popup);
+    // Whether the pop-up names its task, so that its buttons can act on it.
+    Q_INVOKABLE static bool popupUsable(const QVariantMap &popup);
     // Replaces the queue by the service's; a failure keeps it.
     QCoro::Task<> loadPopups();
     // Hides or deletes the reminder on the service and drops every entry of that task; a
@@ -132,6 +138,9 @@ public:
 Q_SIGNALS:
     void pageChanged();
     void popupsChanged();
+    void popupsFoldedChanged();
+    // A clicked notification has opened its record: whatever stood over the page closes.
+    void recordOpenedFromNotification();
     // One line for the snack bar: the screen's own and those of the page shown.
     void message(const QString &text);
 
@@ -160,5 +169,6 @@ private:
     qint64 m_focusId = 0;
     int m_pageVersion = 0;
     QVariantList m_popups;
+    bool m_popupsFolded = false;
     QTimer m_popupTimer;
 };

@@ -9,10 +9,12 @@
 #include "signedinclient.h"
 #include "taskrunner.h"
 
+#include <QJSEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -44,9 +46,10 @@ private Q_SLOTS:
         m_store = m_client->store.get();
         m_api = m_client->api.get();
         m_session = std::make_unique<SessionController>(m_api);
-        m_notifications = std::make_unique<NotificationService>(
-            std::make_unique<RecordingNotifier>(), std::make_unique<MemorySecureStore>(),
-            systemClock(), QByteArray("Asia/Yekaterinburg"));
+        auto notifier = std::make_unique<RecordingNotifier>();
+        m_notifier = notifier.get();
+        m_notifications = std::make_unique<NotificationService>(std::move(notifier),
+            std::make_unique<MemorySecureStore>(), systemClock(), QByteArray("Asia/Yekaterinburg"));
         const QByteArray empty = R"({"data":{"items":[],"total":0}})";
         for (const char *path : {"/v1/clients", "/v1/vehicles", "/v1/contracts", "/v1/planner"}) {
             m_service->onJson(QStringLiteral("GET"), QString::fromLatin1(path), 200, empty);
@@ -263,6 +266,110 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests().size(), before);
     }
 
+    // A notification clicked while the search, a confirmation or the drawer stands over the
+    // page: each closes, and the record's page shows.
+    void clickedNotificationClosesWhatStandsOver()
+    {
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
+            R"({"data":[{"id":8,"name":"Позвонить"}]})");
+        HomeScreenState &home = makeHome();
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QQuickWindow window;
+        window.resize(1300, 800);
+        QQuickItem *view = show(home, 1300);
+        view->setParentItem(window.contentItem());
+        window.show();
+        QSignalSpy opened(&home, &HomeScreenState::recordOpenedFromNotification);
+        const QStringList names{QStringLiteral("globalSearchDialog"),
+            QStringLiteral("popupDeleteDialog"), QStringLiteral("navigationDrawer")};
+        for (const QString &name : names) {
+            auto *popup = view->findChild<QObject *>(name);
+            QVERIFY2(popup, qPrintable(name));
+            QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+            QTRY_VERIFY2(popup->property("opened").toBool(), qPrintable(name));
+            m_notifications->setOpenedContractId(11);
+            QTRY_VERIFY2(!popup->property("visible").toBool(), qPrintable(name));
+            QCOMPARE(home.section(), Section::Contracts);
+        }
+        QCOMPARE(opened.count(), names.size());
+    }
+
+    // A pop-up that names no task offers nothing to do; one that does, from the view's copy
+    // with its id as a double, can be deleted, and its desktop reminder goes with it.
+    void popupActions()
+    {
+        QVERIFY(!HomeScreenState::popupUsable({{QStringLiteral("name"), QStringLiteral("?")}}));
+        QVERIFY(!HomeScreenState::popupUsable({{QStringLiteral("id"), QStringLiteral("x")}}));
+        QVERIFY(HomeScreenState::popupUsable({{QStringLiteral("id"), 100000.0}}));
+
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
+            R"({"data":[{"name":"Без номера"}]})");
+        HomeScreenState &home = makeHome();
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QQuickItem *view = show(home, 1300);
+        for (const char *name : {"popupOpen", "popupHide", "popupDelete"}) {
+            QVERIFY2(!child(view, name)->isEnabled(), name);
+        }
+
+        const QString task = QStringLiteral("/v1/planner/100000");
+        const QString date = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate);
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/reminders"), 200,
+            R"({"data":[{"id":100000,"name":"Позвонить","date":")" + date.toUtf8() + R"("}]})");
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/contracts/renewal-reminders"),
+            200, R"({"data":[]})");
+        QVERIFY(runTask(m_notifications->synchronizeFromService(m_api)).finished);
+        QCOMPARE(m_notifier->pending().size(), 1);
+
+        m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
+            R"({"data":[{"id":100000,"name":"Позвонить"}]})");
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QTRY_VERIFY(child(view, "popupDelete")->isEnabled());
+        m_service->onJson(
+            QStringLiteral("DELETE"), task + QStringLiteral("/popup"), 200, R"({"data":{}})");
+        m_service->onJson(
+            QStringLiteral("GET"), QStringLiteral("/v1/planner/reminders"), 200, R"({"data":[]})");
+        QJSEngine engine;
+        const QVariantMap shown
+            = engine.toScriptValue(home.popups().constFirst()).toVariant().toMap();
+        home.requestDeletePopup(shown);
+        QTRY_VERIFY(home.popups().isEmpty());
+        QTRY_VERIFY(m_notifier->pending().isEmpty());
+    }
+
+    // Folded, the stack is one chip; it stays folded through polls that bring nothing new and
+    // unfolds when a new reminder arrives.
+    void foldedStack()
+    {
+        const QString path = QStringLiteral("/v1/planner/popups");
+        m_service->onJson(QStringLiteral("GET"), path, 200,
+            R"({"data":[{"id":1,"name":"Первая"},{"id":2,"name":"Вторая"}]})");
+        HomeScreenState &home = makeHome();
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QQuickItem *view = show(home, 1300);
+        QVERIFY(!child(view, "popupFoldedChip")->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(child(view, "popupFold"), "clicked"));
+        QVERIFY(home.popupsFolded());
+        QVERIFY(child(view, "popupFoldedChip")->isVisible());
+        QCOMPARE(child(view, "popupFoldedChip")->property("text").toString(),
+            QStringLiteral("Напоминания: 2"));
+        QVERIFY(!child(view, "popupCards")->isVisible());
+        QVERIFY(!child(view, "popupNextChip")->isVisible());
+
+        m_service->onJson(
+            QStringLiteral("GET"), path, 200, R"({"data":[{"id":2,"name":"Вторая"}]})");
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QVERIFY(home.popupsFolded());
+        m_service->onJson(QStringLiteral("GET"), path, 200,
+            R"({"data":[{"id":2,"name":"Вторая"},{"id":3,"name":"Новая"}]})");
+        QVERIFY(runTask(home.loadPopups()).finished);
+        QVERIFY(!home.popupsFolded());
+        QVERIFY(child(view, "popupCards")->isVisible());
+
+        home.setPopupsFolded(true);
+        QVERIFY(QMetaObject::invokeMethod(child(view, "popupFoldedChip"), "clicked"));
+        QVERIFY(!home.popupsFolded());
+    }
+
     // One card: no chip, no layers; two: "Ещё 1" and one layer; six: "Ещё 5" and three.
     void popupStack_data()
     {
@@ -334,6 +441,7 @@ private:
     MemorySecureStore *m_store = nullptr;
     TezoApi *m_api = nullptr;
     std::unique_ptr<SessionController> m_session;
+    RecordingNotifier *m_notifier = nullptr;
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<HomeScreenState> m_home;
     std::unique_ptr<QQmlEngine> m_engine;
