@@ -11,6 +11,11 @@
 #include "serviceaddress.h"
 #include "tezocrmapp.h"
 #include "windowmodules.h"
+#include "windowplacement.h"
+
+#ifdef TEZO_FREEDESKTOP_NOTIFICATIONS
+#include "singleinstance.h"
+#endif
 
 #ifdef TEZO_FREEDESKTOP_NOTIFICATIONS
 #include <QGuiApplication>
@@ -23,6 +28,7 @@ using Application = QApplication;
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 
 #include <atomic>
 #include <cstdio>
@@ -142,6 +148,7 @@ QCoro::Task<> start(QQmlApplicationEngine &engine, std::unique_ptr<TezoCrmApp> &
         co_return;
     }
     root->watch(window);
+    WindowPlacement::manage(window, new QSettings(window));
     if (qEnvironmentVariableIsSet("TEZO_CRM_EXIT_AFTER_FIRST_FRAME")) {
         reportFirstLoginFrame(window, true);
     } else if (qEnvironmentVariableIsSet("TEZO_CRM_REPORT_FIRST_FRAME")) {
@@ -165,6 +172,16 @@ int main(int argc, char *argv[])
     setUpApplication();
 
     std::unique_ptr<TezoCrmApp> root; // outlives the engine, whose window binds to it
+#ifdef TEZO_FREEDESKTOP_NOTIFICATIONS
+    // A second start brings the running program's window forward instead.
+    SingleInstance instance;
+    if (!qEnvironmentVariableIsSet("TEZO_CRM_ALLOW_SECOND_INSTANCE") && !instance.claim()) {
+        if (instance.activateRunning()) return 0;
+    }
+    QObject::connect(&instance, &SingleInstance::activated, &instance, [&root] {
+        if (root) root->showWindow();
+    });
+#endif
     QQmlApplicationEngine engine;
     startDetached(start(engine, root), "Start-up");
     return Application::exec();
