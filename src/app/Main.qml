@@ -19,6 +19,8 @@ ApplicationWindow {
     title: app.session.userName.length > 0 ? "TEZO CRM — " + app.session.userName : "TEZO CRM"
     color: Theme.background
     font.family: Theme.fontFamily
+    // Buttons and dialog buttons read as written, not in capitals.
+    font.capitalization: Font.MixedCase
 
     Material.theme: Material.Light
     Material.primary: Theme.brand

@@ -150,6 +150,7 @@ Item {
                             Label {
                                 objectName: "figureLabel"
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: figure.entry.label
                                 font.pixelSize: 12
                                 color: Theme.muted

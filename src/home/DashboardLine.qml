@@ -43,6 +43,7 @@ Column {
         visible: line.first
         x: line.cardX
         width: line.cardWidth
+        textFormat: Text.PlainText
         text: line.blockTitle
         font.pixelSize: 22
         font.bold: true
@@ -114,6 +115,7 @@ Column {
                     objectName: "emptyText"
                     visible: !line.isRow
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: line.title
                     wrapMode: Text.Wrap
                     color: Theme.textColor

@@ -120,6 +120,7 @@ Item {
             }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
                 text: scroller.pulled > page.pullDistance ? "Отпустите, чтобы обновить"
                                                              : "Потяните, чтобы обновить"
                 font.pixelSize: 12

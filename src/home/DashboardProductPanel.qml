@@ -42,6 +42,7 @@ ColumnLayout {
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: feature.title
                 font.weight: Font.ExtraBold
                 color: Theme.textColor
@@ -49,6 +50,7 @@ ColumnLayout {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: feature.text
                 font.pixelSize: 12
                 color: Theme.muted
@@ -82,6 +84,7 @@ ColumnLayout {
                 spacing: 8
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: question.question
                     font.bold: true
                     color: Theme.textColor
@@ -97,6 +100,7 @@ ColumnLayout {
                 objectName: "answer"
                 visible: question.expanded
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: question.answer
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap

@@ -188,6 +188,7 @@ Popup {
                         leftPadding: dialog.narrow ? 16 : 24
                         topPadding: 14
                         bottomPadding: 6
+                        textFormat: Text.PlainText
                         text: entry.group
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -250,6 +251,7 @@ Popup {
                             Label {
                                 objectName: "hitKind"
                                 visible: entry.kindLabel.length > 0
+                                textFormat: Text.PlainText
                                 text: entry.kindLabel
                                 color: Theme.muted
                                 font.pixelSize: 13

@@ -33,6 +33,15 @@ Rectangle {
         target: screen.home
         function onPageChanged() { screen.showPage(); }
     }
+    // A record opened from a notification is not left behind a dialog or the drawer.
+    Connections {
+        target: screen.home
+        function onRecordOpenedFromNotification() {
+            searchDialog.close();
+            popupDeleteDialog.close();
+            drawer.close();
+        }
+    }
     // The screen's snack-bar lines, its pages' included.
     Connections {
         target: screen.home
@@ -138,6 +147,7 @@ Rectangle {
                             }
                             Label {
                                 anchors.horizontalCenter: parent.horizontalCenter
+                                textFormat: Text.PlainText
                                 text: destination.modelData.label
                                 font.pixelSize: 11
                                 font.bold: destination.selected
@@ -159,6 +169,7 @@ Rectangle {
                             }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
                                 text: destination.modelData.label
                                 font.pixelSize: 14
                                 font.bold: destination.selected
@@ -220,6 +231,7 @@ Rectangle {
                 objectName: "sectionTitle"
                 Layout.leftMargin: 12
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: screen.home.title
                 elide: Text.ElideRight
                 font.pixelSize: 20
@@ -237,15 +249,18 @@ Rectangle {
                 enabled: screen.home.session.signedIn
                 onClicked: searchDialog.openSearch()
                 Accessible.name: "Глобальный поиск"
+                Accessible.description: "Ctrl+K"
                 ToolTip.visible: hovered
-                ToolTip.text: "Глобальный поиск (Ctrl+K)"
+                ToolTip.text: "Глобальный поиск"
             }
             Label {
                 objectName: "userName"
-                visible: text.length > 0 && screen.width >= 600
+                visible: text.length > 0
                 Layout.leftMargin: 4
                 Layout.rightMargin: 4
-                Layout.maximumWidth: 240
+                // Narrow, the name keeps its place at a shorter width, cut with an ellipsis.
+                Layout.maximumWidth: screen.width >= 600 ? 240 : 110
+                textFormat: Text.PlainText
                 text: screen.home.session.userName
                 elide: Text.ElideRight
                 color: Theme.textColor
@@ -284,6 +299,8 @@ Rectangle {
         anchors.bottomMargin: screen.wide ? 20 : 12
         width: screen.wide ? 380 : screen.width - 24
         onDeleteRequested: popup => {
+            if (!screen.home.popupUsable(popup))
+                return;
             popupDeleteDialog.popup = popup;
             popupDeleteDialog.open();
         }
@@ -384,6 +401,7 @@ Rectangle {
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: row.modelData.label
                             font.bold: row.selected
                             color: row.selected ? Theme.brand : Theme.textColor

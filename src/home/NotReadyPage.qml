@@ -24,6 +24,7 @@ Rectangle {
         Label {
             objectName: "notReadyTitle"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: page.title
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 20

@@ -61,6 +61,7 @@ Rectangle {
                     border.color: Theme.brand
                 }
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: control.iconsOnly ? segment.option.glyph : segment.option.text
                     font.family: control.iconsOnly ? Theme.iconFamily : Theme.fontFamily
                     font.pixelSize: control.iconsOnly ? control.iconSize : 14

@@ -86,8 +86,9 @@ Item {
                     font.capitalization: Font.MixedCase
                     Material.foreground: Theme.brand
                     Accessible.name: "Обновить"
+                    Accessible.description: "F5"
                     ToolTip.visible: hovered
-                    ToolTip.text: "Обновить (F5)"
+                    ToolTip.text: "Обновить"
                     onClicked: page.state.refresh()
                     background: Rectangle {
                         radius: width / 2
@@ -140,7 +141,7 @@ Item {
                         }
                     }
 
-                    ComboBox {
+                    ChoiceBox {
                         id: groupBox
                         objectName: "groupChoice"
                         Layout.preferredWidth: 210
@@ -266,6 +267,7 @@ Item {
                                 spacing: 5
                                 Label {
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: card.entry.label
                                     color: Theme.muted
                                     elide: Text.ElideRight
@@ -273,6 +275,7 @@ Item {
                                 Label {
                                     objectName: "metricValue"
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: card.entry.value
                                     font.pixelSize: 22
                                     font.weight: Font.ExtraBold
@@ -317,6 +320,7 @@ Item {
                             id: chartTitle
                             objectName: "chartTitle"
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: page.state.chartTitle
                             font.pixelSize: 22
                             font.bold: true
@@ -357,6 +361,7 @@ Item {
                                     }
                                     Label {
                                         anchors.verticalCenter: parent.verticalCenter
+                                        textFormat: Text.PlainText
                                         text: saveButton.text
                                         font.bold: true
                                         color: saveButton.enabled ? Theme.brand : Theme.muted

@@ -125,6 +125,7 @@ Rectangle {
                                         color: segment.selected ? Theme.brand : Theme.muted
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: segment.text
                                         font.bold: segment.selected
                                         color: segment.selected ? Theme.brand : Theme.textColor
@@ -235,6 +236,7 @@ Rectangle {
                         Accessible.name: text
                         contentItem: Label {
                             leftPadding: termsBox.indicator.width + termsBox.spacing
+                            textFormat: Text.PlainText
                             text: termsBox.text
                             font: termsBox.font
                             wrapMode: Text.Wrap
@@ -280,6 +282,7 @@ Rectangle {
                     objectName: "sessionError"
                     Layout.fillWidth: true
                     visible: screen.session.error.length > 0
+                    textFormat: Text.PlainText
                     text: screen.session.error
                     color: Theme.error
                     horizontalAlignment: Text.AlignHCenter
@@ -325,6 +328,7 @@ Rectangle {
                             }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
                                 text: submitButton.text
                                 color: "white"
                                 font.pixelSize: 16

@@ -19,6 +19,17 @@ Dialog {
     }
 
     title: details.title
+    // The client's name as written, never read as markup (the style's own title is not plain).
+    header: Label {
+        objectName: "clientTitle"
+        text: dialog.title
+        textFormat: Text.PlainText
+        elide: Label.ElideRight
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+    }
     modal: true
     anchors.centerIn: parent
     width: Math.min(720 + 48, (parent ? parent.width : 768) - 32)
@@ -119,6 +130,7 @@ Dialog {
                 objectName: "relatedError"
                 visible: dialog.details.relatedError.length > 0
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: dialog.details.relatedError
                 wrapMode: Text.Wrap
                 color: Theme.error
@@ -130,6 +142,7 @@ Dialog {
 
                 Label {
                     objectName: "vehiclesHeading"
+                    textFormat: Text.PlainText
                     text: "Автомобили (" + dialog.details.vehicles.length + ")"
                     font.bold: true
                     font.pixelSize: 16
@@ -160,6 +173,7 @@ Dialog {
                                 readonly property string line:
                                     dialog.details.join(vehicleRow.vehicle, ["year", "power"])
                                 visible: line.length > 0
+                                textFormat: Text.PlainText
                                 text: line
                                 color: Theme.muted
                             }
@@ -170,6 +184,7 @@ Dialog {
                 Label {
                     objectName: "contractsHeading"
                     Layout.topMargin: 8
+                    textFormat: Text.PlainText
                     text: "Договоры (" + dialog.details.contracts.length + ")"
                     font.bold: true
                     font.pixelSize: 16
@@ -192,7 +207,7 @@ Dialog {
                         spacing: 12
                         InsuranceCompanyLogo {
                             Layout.alignment: Qt.AlignTop
-                            companyId: Number(contractRow.line("company")) || 0
+                            companyId: dialog.details.companyId(contractRow.contract)
                             companyName: contractRow.line("company_name")
                             size: 44
                         }
@@ -225,6 +240,7 @@ Dialog {
                                 readonly property string sum:
                                     CrmFormat.money(contractRow.contract["amount"])
                                 visible: sum.length > 0
+                                textFormat: Text.PlainText
                                 text: "Сумма: " + sum
                             }
                             Label {

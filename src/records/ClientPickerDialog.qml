@@ -118,6 +118,7 @@ Dialog {
             objectName: "pickerNotice"
             Layout.fillWidth: true
             visible: dialog.notice.length > 0
+            textFormat: Text.PlainText
             text: dialog.notice
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -33,6 +33,7 @@ ColumnLayout {
     Label {
         Layout.fillWidth: true
         visible: information.showContractType
+        textFormat: Text.PlainText
         text: information.value("contract_name")
         font.pixelSize: 12
         color: Theme.muted

@@ -49,6 +49,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, Math.min(implicitWidth, chip.maxWidth - 2 * chip.horizontalPadding
                                                        - icon.implicitWidth - content.spacing))
+            textFormat: Text.PlainText
             text: chip.text
             color: Theme.brand
             font.family: Theme.fontFamily

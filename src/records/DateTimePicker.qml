@@ -75,6 +75,7 @@ Dialog {
             Label {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: picker.monthNames[grid.month] + " " + grid.year
                 font.bold: true
             }
@@ -94,6 +95,7 @@ Dialog {
                     required property string modelData
                     width: grid.width / 7
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: modelData
                     color: Theme.muted
                     font.bold: true
@@ -129,6 +131,7 @@ Dialog {
                     height: 36
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
                     text: day.getDate()
                     opacity: day.getMonth() === grid.month ? 1 : 0.4
                     color: isChosen ? "white" : Theme.textColor
@@ -171,6 +174,7 @@ Dialog {
                 Accessible.name: "Часы"
                 delegate: Label {
                     required property int modelData
+                    textFormat: Text.PlainText
                     text: String(modelData).padStart(2, "0")
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -187,6 +191,7 @@ Dialog {
                 Accessible.name: "Минуты"
                 delegate: Label {
                     required property int modelData
+                    textFormat: Text.PlainText
                     text: String(modelData).padStart(2, "0")
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

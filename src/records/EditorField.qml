@@ -80,6 +80,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         text: field.label + (field.fieldInfo.required ? " *" : "")
         font.pixelSize: 13
         color: Theme.muted
@@ -144,6 +145,7 @@ ColumnLayout {
                     spacing: 6
                     Icon { name: chip.modelData.icon; color: chip.modelData.color; size: 18 }
                     Label {
+                        textFormat: Text.PlainText
                         text: chip.name
                         color: Theme.textColor
                         font.bold: chip.selected
@@ -211,6 +213,7 @@ ColumnLayout {
             anchors.rightMargin: 6
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: dateBox.shown.length > 0 ? dateBox.shown : "Выберите дату и время"
                 color: dateBox.shown.length > 0 ? Theme.textColor : Theme.muted
                 elide: Text.ElideRight
@@ -238,7 +241,7 @@ ColumnLayout {
         onToggled: field.editor.setToggle(field.key, checked)
     }
 
-    ComboBox {
+    ChoiceBox {
         objectName: "selectBox"
         visible: field.control === "select" || field.control === "menuSelect"
         Layout.fillWidth: true
@@ -286,6 +289,7 @@ ColumnLayout {
         objectName: "fieldError"
         visible: field.errorText.length > 0
         Layout.fillWidth: true
+        textFormat: Text.PlainText
         text: field.errorText
         color: Theme.error
         font.pixelSize: 12

@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
 import TezoCrm.Ui
 
 // A labelled drop-down of {value, text} options that always shows the current value. Outlined
 // like the search field; the background is a plain rectangle, without the raised drop-down's
 // offscreen layer.
-ComboBox {
+ChoiceBox {
     id: box
 
     property string caption

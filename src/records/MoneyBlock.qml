@@ -10,11 +10,13 @@ Column {
 
     spacing: 2
     Label {
+        textFormat: Text.PlainText
         text: parent.caption
         font.pixelSize: 12
         color: Theme.muted
     }
     Label {
+        textFormat: Text.PlainText
         text: parent.amount.length > 0 ? parent.amount : "—"
         font.bold: true
         font.pixelSize: 15
@@ -22,6 +24,7 @@ Column {
     }
     Label {
         visible: text.length > 0
+        textFormat: Text.PlainText
         text: parent.detail
         font.pixelSize: 12
         color: Theme.muted

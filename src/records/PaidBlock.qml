@@ -15,6 +15,7 @@ Column {
         color: block.paid ? "#16A34A" : "#DC2626"
     }
     Label {
+        textFormat: Text.PlainText
         text: block.paid ? "Получена" : "Не получена"
         font.pixelSize: 12
         color: block.paid ? "#16A34A" : "#DC2626"

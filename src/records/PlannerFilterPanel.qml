@@ -59,6 +59,7 @@ Rectangle {
                             color: Theme.brand
                             Label {
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: panel.state.activeFilterCount
                                 color: "white"
                                 font.pixelSize: 11
@@ -69,6 +70,7 @@ Rectangle {
                     Label {
                         objectName: "filterSummary"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: panel.state.filterSummary
                         font.pixelSize: 12
                         color: Theme.muted

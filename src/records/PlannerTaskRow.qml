@@ -6,8 +6,8 @@ import TezoCrm.Ui
 import TezoCrm.Records
 
 // A planner task: coloured by its state (done, cancelled, overdue, in work), its moments as
-// chips with the status and importance, the comment, and its actions: four buttons from 760
-// pixels wide, a menu below that.
+// chips with the status and importance, the comment, and its actions: four buttons in a window
+// from 760 pixels wide, a menu below that.
 ItemDelegate {
     id: row
 
@@ -26,7 +26,8 @@ ItemDelegate {
     signal removeRequested(var record, string title)
     signal openRequested(var record)
 
-    readonly property bool wide: width >= 760
+    // The window's width decides, not the row's: the rail and margins take their share.
+    readonly property bool wide: (Window.width > 0 ? Window.width : width) >= 760
     // The row the keyboard is on while the list has the focus.
     readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view.activeFocus
 
@@ -104,17 +105,30 @@ ItemDelegate {
                     text: row.statusText
                 }
                 Rectangle {
+                    objectName: "priorityChip"
                     visible: String(row.record["prime"] ?? "") === "1"
                     implicitWidth: children[0].implicitWidth + 20
                     implicitHeight: children[0].implicitHeight + 12
                     radius: height / 2
-                    color: "#FEF3C7"
-                    Label {
+                    color: Qt.rgba(0xF5 / 255, 0x9E / 255, 0x0B / 255, 0.12)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "Важно"
+                    Row {
                         anchors.centerIn: parent
-                        text: "Важная"
-                        font.pixelSize: 12
-                        font.bold: true
-                        color: "#B45309"
+                        spacing: 4
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "bolt"
+                            size: 14
+                            color: "#B45309"
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Важно"
+                            font.pixelSize: 12
+                            font.bold: true
+                            color: "#B45309"
+                        }
                     }
                 }
             }

@@ -162,6 +162,8 @@ Item {
             FilledButton {
                 objectName: "addButton"
                 text: page.narrow ? "+" : "+  Добавить"
+                // The search field gives way; the button keeps its words.
+                Layout.minimumWidth: implicitWidth
                 Accessible.name: "Добавить"
                 ToolTip.visible: hovered
                 ToolTip.text: "Добавить (Ctrl+N)"
@@ -217,6 +219,7 @@ Item {
             objectName: "countLine"
             visible: !page.state.loading && page.state.error.length === 0
                      && page.state.model.count > 0
+            textFormat: Text.PlainText
             text: page.state.countText
             font.pixelSize: 12
             color: Theme.muted
@@ -344,6 +347,7 @@ Item {
             spacing: 12
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: page.state.exportTotal > 0
                       ? "Получено записей: " + page.state.exportedCount + " из "
                         + page.state.exportTotal
@@ -380,6 +384,7 @@ Item {
         width: Math.min(420, page.width - 32)
         Label {
             width: parent.width
+            textFormat: Text.PlainText
             text: "Удалить " + (page.contracts ? "договор" : page.state.definition.singular) + "?"
             wrapMode: Text.Wrap
         }

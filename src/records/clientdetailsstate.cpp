@@ -4,6 +4,7 @@
 #include "detached.h"
 #include "failuremessage.h"
 #include "json.h"
+#include "recordlistmodel.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -18,6 +19,11 @@ QString ClientDetailsState::title() const
 {
     const QString name = join(m_client, {QStringLiteral("name")});
     return name.isEmpty() ? QStringLiteral("Клиент") : name;
+}
+
+int ClientDetailsState::companyId(const QVariantMap &contract)
+{
+    return int(RecordListModel::companyId(contract));
 }
 
 QString ClientDetailsState::join(const QVariantMap &record, const QStringList &keys)

@@ -36,6 +36,8 @@ public:
 
     // The record's values under the keys as display texts, dates formatted, joined with " · ".
     Q_INVOKABLE static QString join(const QVariantMap &record, const QStringList &keys);
+    // A contract's insurer as the lists read it: "company", else "company_id"; 0 for none.
+    Q_INVOKABLE static int companyId(const QVariantMap &contract);
 
     // Fetches the client's vehicles and contracts together.
     QCoro::Task<> load();

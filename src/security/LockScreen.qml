@@ -104,6 +104,7 @@ Rectangle {
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: unlockButton.text
                             color: "white"
                             font.pixelSize: 16

@@ -124,6 +124,7 @@ Dialog {
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 visible: dialog.prompt.inputLength === 0
+                textFormat: Text.PlainText
                 text: passwordField.label
                 color: Theme.muted
                 font.pixelSize: 16
@@ -136,6 +137,7 @@ Dialog {
                 anchors.right: parent.right
                 anchors.rightMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: passwordField.text
                 elide: Text.ElideLeft
                 font.pixelSize: 16

@@ -113,7 +113,7 @@ Rectangle {
         color: Theme.border
     }
 
-    component HourBox: ComboBox {
+    component HourBox: ChoiceBox {
         required property int hour
         signal chosen(int hour)
         model: page.state.hourOptions
@@ -197,7 +197,7 @@ Rectangle {
                     icon: "schedule"
                     title: "По умолчанию напоминать"
                     enabled: page.on && page.state.plannerEnabled
-                    ComboBox {
+                    ChoiceBox {
                         objectName: "leadTimeBox"
                         model: page.state.leadTimeOptions
                         textRole: "text"
@@ -251,6 +251,7 @@ Rectangle {
                                     color: Theme.brand
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: chip.option.text
                                     color: chip.enabled ? Theme.textColor : Theme.muted
                                 }

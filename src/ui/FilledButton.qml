@@ -15,6 +15,7 @@ Button {
     font.capitalization: Font.MixedCase
 
     contentItem: Label {
+        textFormat: Text.PlainText
         text: button.text
         font: button.font
         color: "white"

@@ -5,6 +5,7 @@ Text {
     property string name
     property int size: 22
 
+    textFormat: Text.PlainText
     text: name
     font.family: Theme.iconFamily
     font.pixelSize: size

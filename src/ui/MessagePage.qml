@@ -27,6 +27,7 @@ Rectangle {
         Label {
             objectName: "messageTitle"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: page.title
             font.pixelSize: 20
             font.bold: true
@@ -37,6 +38,7 @@ Rectangle {
         Label {
             objectName: "messageText"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: page.text
             color: Theme.muted
             horizontalAlignment: Text.AlignHCenter

@@ -56,6 +56,7 @@ ColumnLayout {
             readonly property bool raised: input.activeFocus || input.text.length > 0
             x: leading.x + leading.width + 12
             y: raised ? 7 : (parent.height - height) / 2
+            textFormat: Text.PlainText
             text: field.label
             font.pixelSize: raised ? 12 : 16
             color: field.errorText.length > 0 ? Theme.error
@@ -120,6 +121,7 @@ ColumnLayout {
         objectName: field.objectName + "Error"
         Layout.leftMargin: 14
         visible: field.errorText.length > 0
+        textFormat: Text.PlainText
         text: field.errorText
         color: Theme.error
         font.pixelSize: 12

@@ -54,17 +54,18 @@ private Q_SLOTS:
         m_state.reset();
     }
 
-    // Four buttons from 760 pixels, a menu below; the filter panel open from 720, closed below.
+    // Four buttons in a window from 760 pixels (whatever the row's own width), a menu below;
+    // the filter panel open from 720, closed below.
     void plannerByWidth_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("buttons");
         QTest::addColumn<bool>("filtersOpen");
         // The rows and the panel are 48 pixels narrower than the page (24 on each side).
-        QTest::newRow("row 760") << 808 << true << true;
-        QTest::newRow("row 759") << 807 << false << true;
-        QTest::newRow("panel 720") << 768 << false << true;
-        QTest::newRow("panel 719") << 767 << false << false;
+        QTest::newRow("window 760") << 760 << true << false;
+        QTest::newRow("window 759") << 759 << false << false;
+        QTest::newRow("panel 720") << 768 << true << true;
+        QTest::newRow("panel 719") << 767 << true << false;
     }
 
     void plannerByWidth()
@@ -75,9 +76,6 @@ private Q_SLOTS:
         m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, OneTask);
         QQuickItem *view = show(plannerDefinition(), width);
         QTRY_VERIFY(child(view, "rowTitle") && child(view, "rowTitle")->isVisible());
-        QQuickItem *row = child(view, "rowTitle")->parentItem()->parentItem()->parentItem();
-        const qreal rowWidth = row->width();
-        QCOMPARE(child(view, "rowButtons")->isVisible(), rowWidth >= 760);
         QCOMPARE(child(view, "rowButtons")->isVisible(), buttons);
         QCOMPARE(child(view, "rowMenu")->isVisible(), !buttons);
         QCOMPARE(child(view, "filterBody")->isVisible(), filtersOpen);
