@@ -257,9 +257,10 @@ void TezoCrmApp::openNotification()
     if (!m_notifications->openedPlannerId() && !m_notifications->openedContractId()) {
         return;
     }
-    showWindow(); // also from the tray, or from behind other windows
+    // Signed out, a click changes nothing on screen: the window stays where it is.
     if (!m_session->signedIn()) {
         return;
     }
+    showWindow(); // also from the tray, or from behind other windows
     Q_EMIT dialogsCloseRequested();
 }

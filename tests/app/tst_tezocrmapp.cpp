@@ -282,14 +282,19 @@ private Q_SLOTS:
         QCOMPARE(profileRequests(), 0); // signed out: no profile refresh
     }
 
+    // Signed out, a click changes nothing on screen: no dialog closes and a hidden window
+    // stays hidden. Signed in, dialogs close and the window comes forward.
     void notificationClickClosesDialogsOnlyWhenSignedIn()
     {
         auto root = makeRoot();
+        QWindow window;
+        root->watch(&window);
         root->start();
         QTRY_COMPARE(root->content(), Content::Login);
         QSignalSpy close(root, &TezoCrmApp::dialogsCloseRequested);
         m_notifications->setOpenedPlannerId(7);
         QCOMPARE(close.count(), 0);
+        QVERIFY(!window.isVisible());
         m_notifications->setOpenedPlannerId(std::nullopt);
 
         m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 200,
@@ -298,6 +303,7 @@ private Q_SLOTS:
             *runTask(root->session()->login(QStringLiteral("a@b.ru"), QStringLiteral("x"))).value);
         m_notifications->setOpenedContractId(9);
         QCOMPARE(close.count(), 1);
+        QVERIFY(window.isVisible());
         m_notifications->setOpenedContractId(std::nullopt); // handled: nothing more to do
         QCOMPARE(close.count(), 1);
     }
@@ -312,6 +318,10 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+        m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/auth/login"), 200,
+            R"({"token":"t","user":{"id":5}})");
+        QVERIFY(
+            *runTask(root->session()->login(QStringLiteral("a@b.ru"), QStringLiteral("x"))).value);
         root->setTrayAvailable(true);
         QVERIFY(root->background()->available());
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
