@@ -1,3 +1,4 @@
+#include "clientpickerstate.h"
 #include "demoserviceprocess.h"
 #include "fakedeviceauth.h"
 #include "fakeservice.h"
@@ -14,6 +15,7 @@
 #include "tezocrmapp.h"
 #include "windowmodules.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -99,6 +101,32 @@ QObject *awaitDialog(QQuickWindow *window, const char *name)
         },
         10000);
     return open ? found : nullptr;
+}
+
+// What assistive technology meets under this node that it can focus yet hears no name for:
+// each as its role and the object behind it.
+QStringList unnamedFocusable(QAccessibleInterface *node)
+{
+    QStringList found;
+    if (!node || !node->isValid()) return found;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || !child->isValid()) continue;
+        const QAccessible::State state = child->state();
+        if (state.invisible || state.offscreen) continue;
+        // Text that is only read out needs no name of its own: its text is what is heard.
+        if (state.focusable && child->role() != QAccessible::StaticText
+            && child->text(QAccessible::Name).trimmed().isEmpty()) {
+            const QObject *object = child->object();
+            found.append(
+                QStringLiteral("role %1, %2 %3")
+                    .arg(int(child->role()))
+                    .arg(QString::fromLatin1(object ? object->metaObject()->className() : "?"),
+                        object ? object->objectName() : QString()));
+        }
+        found.append(unnamedFocusable(child));
+    }
+    return found;
 }
 
 // The editor's values and messages, for a failure's report.
@@ -355,6 +383,54 @@ private Q_SLOTS:
         QCOMPARE(savedContract.value(QStringLiteral("amount")).toDouble(), 12500.0);
         QCOMPARE(savedContract.value(QStringLiteral("percent")).toDouble(), 15.0);
         QCOMPARE(savedContract.value(QStringLiteral("amount_percent")).toDouble(), 1875.0);
+    }
+
+    // Every control the keyboard or a screen reader can land on, on every section, in the
+    // record editor and in the client picker, says what it is.
+    void everyFocusableControlHasAName()
+    {
+        DemoWindow demo;
+        QVERIFY2(demo.start(), qPrintable(demo.problem));
+        QQuickWindow *window = demo.window;
+        HomeScreenState *home = demo.home;
+        QStringList unnamed;
+        const auto walk = [&](const QString &where) {
+            const QStringList found
+                = unnamedFocusable(QAccessible::queryAccessibleInterface(window));
+            for (const QString &item : found) {
+                unnamed.append(where + QStringLiteral(": ") + item);
+            }
+        };
+        walk(QStringLiteral("overview")); // with the reminders' pop-ups
+        const QList<CrmSection::Section> sections{CrmSection::Clients, CrmSection::Vehicles,
+            CrmSection::Contracts, CrmSection::Planner, CrmSection::Communications,
+            CrmSection::Partner, CrmSection::Statistics, CrmSection::Settings};
+        for (const CrmSection::Section section : sections) {
+            home->select(section);
+            auto *page = qobject_cast<PageState *>(home->pageState());
+            QTRY_VERIFY_WITH_TIMEOUT(!page || !page->loading(), 10000);
+            QTest::qWait(300); // the page's rows are laid out
+            walk(CrmSection::label(section));
+        }
+        for (const CrmSection::Section section : {CrmSection::Clients, CrmSection::Contracts}) {
+            home->select(section);
+            ResourcePageState *list = home->resourcePage();
+            QTRY_VERIFY_WITH_TIMEOUT(!list->loading(), 10000);
+            list->edit();
+            QVERIFY(awaitItem(window->contentItem(), "editorSave"));
+            QTest::qWait(500); // the dictionaries arrive
+            walk(CrmSection::label(section) + QStringLiteral(", editor"));
+            if (section == CrmSection::Contracts) {
+                list->editor()->openPicker();
+                QTRY_VERIFY(list->editor()->picker() && !list->editor()->picker()->searching());
+                QTest::qWait(300);
+                walk(QStringLiteral("client picker"));
+                list->editor()->closePicker();
+            }
+            list->closeEditor();
+            QVERIFY(awaitGone(window->contentItem(), "editorSave"));
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
     }
 
     // Ctrl+K finds a vehicle, which has no section of its own, and opens it; a notification

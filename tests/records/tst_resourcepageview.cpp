@@ -9,12 +9,15 @@
 
 #include <QColor>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -244,6 +247,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->findChild<QObject *>(QStringLiteral("resourceEditor")));
         QVERIFY(std::any_of(m_service->requests().cbegin(), m_service->requests().cend(),
             [](const FakeService::Received &r) { return r.method == QStringLiteral("POST"); }));
+    }
+
+    // Record text that looks like markup is shown as typed: the card fetches nothing.
+    void markupInARecordIsText()
+    {
+        QTcpServer images;
+        QVERIFY(images.listen(QHostAddress::LocalHost));
+        const QString tag
+            = QStringLiteral("<img src=\"http://127.0.0.1:%1/x.png\">").arg(images.serverPort());
+        const QByteArray name = QJsonDocument(QJsonArray{tag}).toJson(QJsonDocument::Compact);
+        const QByteArray quoted = name.mid(1, name.size() - 2);
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200,
+            R"({"data":{"items":[{"id":7,"name":)" + quoted + R"(,"comment":)" + quoted
+                + R"(}],"total":1}})");
+        m_service->onJson(Get, QStringLiteral("/v1/vehicles"), 200,
+            R"({"data":{"items":[{"id":1,"mark":)" + quoted + R"(,"model":"X"}],"total":1}})");
+        m_service->onJson(Get, QStringLiteral("/v1/contracts"), 200,
+            R"({"data":{"items":[{"id":2,"client_id":7,"contract_name":)" + quoted
+                + R"(,"percent":)" + quoted + R"(}],"total":1}})");
+        QQuickItem *view = show(clientsDefinition(), 1000);
+        QTRY_VERIFY(child(view, "rowTitle"));
+        QVERIFY(QMetaObject::invokeMethod(
+            view, "rowOpened", Q_ARG(QVariant, QVariant(m_state->model()->record(0)))));
+        QObject *card = nullptr;
+        QTRY_VERIFY((card = view->findChild<QObject *>(QStringLiteral("clientDetails"))));
+        QTRY_VERIFY(!m_state->details()->loading());
+        auto *title = card->findChild<QQuickItem *>(QStringLiteral("clientTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), tag);
+        QTest::qWait(500);
+        QVERIFY(!images.hasPendingConnections());
+        QVERIFY(!images.waitForNewConnection(0));
     }
 
     // A client's card lists what the service holds for the client, or says why it cannot;
