@@ -152,6 +152,9 @@ Rectangle {
                                 font.pixelSize: 11
                                 font.bold: destination.selected
                                 color: destination.selected ? Theme.brand : Theme.muted
+                                // A long label in bold is set a little smaller rather than cut.
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 9
                                 elide: Text.ElideRight
                                 width: Math.min(implicitWidth, rail.width - 8)
                                 horizontalAlignment: Text.AlignHCenter
