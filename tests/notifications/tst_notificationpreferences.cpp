@@ -37,6 +37,15 @@ NotificationPreferences with(const Changes &changes)
     return NotificationPreferences().copyWith(changes);
 }
 
+// A client of a scripted service that holds a session token.
+struct SignedInService {
+    SignedInService() { credentials.values().insert(TezoApi::TokenKey, QStringLiteral("tok")); }
+
+    FakeService service;
+    MemorySecureStore credentials;
+    TezoApi api{service.baseUrl(), &credentials};
+};
+
 } // namespace
 
 class TestNotificationPreferences : public QObject
@@ -257,10 +266,9 @@ private Q_SLOTS:
         QFETCH(bool, serviceWins);
         QFETCH(bool, uploads);
 
-        FakeService service;
-        MemorySecureStore credentials;
-        credentials.values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
-        TezoApi api(service.baseUrl(), &credentials);
+        SignedInService client;
+        FakeService &service = client.service;
+        TezoApi &api = client.api;
         api.setRequestTimeout(300ms);
         if (getStatus == 0) {
             service.neverAnswer(Get, Path);
@@ -309,10 +317,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, signOut);
         QFETCH(QByteArray, serviceData);
-        FakeService service;
-        MemorySecureStore credentials;
-        credentials.values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
-        TezoApi api(service.baseUrl(), &credentials);
+        SignedInService client;
+        FakeService &service = client.service;
+        TezoApi &api = client.api;
         service.neverAnswer(Get, Path);
         service.onJson(Patch, Path, 200, R"({"data":{}})");
         m_store->values().insert(
@@ -351,10 +358,9 @@ private Q_SLOTS:
     void remindersAnsweredAfterSignOut()
     {
         QFETCH(bool, signOut);
-        FakeService service;
-        MemorySecureStore credentials;
-        credentials.values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
-        TezoApi api(service.baseUrl(), &credentials);
+        SignedInService client;
+        FakeService &service = client.service;
+        TezoApi &api = client.api;
         const QString remindersPath = QStringLiteral("/v1/planner/reminders");
         service.neverAnswer(Get, remindersPath);
         service.onJson(
@@ -376,10 +382,9 @@ private Q_SLOTS:
 
     void reconcileWithNothingStoredUploadsTheDefaults()
     {
-        FakeService service;
-        MemorySecureStore credentials;
-        credentials.values().insert(TezoApi::TokenKey, QStringLiteral("tok"));
-        TezoApi api(service.baseUrl(), &credentials);
+        SignedInService client;
+        FakeService &service = client.service;
+        TezoApi &api = client.api;
         service.onJson(Get, Path, 200, R"({"data":{}})");
         service.onJson(Patch, Path, 200, R"({"data":{}})");
 

@@ -267,12 +267,8 @@ private Q_SLOTS:
             R"({"data":{"items":[{"id":2,"client_id":7,"contract_name":)" + quoted
                 + R"(,"percent":)" + quoted + R"(}],"total":1}})");
         QQuickItem *view = show(clientsDefinition(), 1000);
-        QTRY_VERIFY(child(view, "rowTitle"));
-        QVERIFY(QMetaObject::invokeMethod(
-            view, "rowOpened", Q_ARG(QVariant, QVariant(m_state->model()->record(0)))));
-        QObject *card = nullptr;
-        QTRY_VERIFY((card = view->findChild<QObject *>(QStringLiteral("clientDetails"))));
-        QTRY_VERIFY(!m_state->details()->loading());
+        QObject *card = openFirstClient(view);
+        QVERIFY(card);
         auto *title = card->findChild<QQuickItem *>(QStringLiteral("clientTitle"));
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), tag);
@@ -302,12 +298,8 @@ private Q_SLOTS:
             contractsStatus == 200 ? R"({"data":{"items":[],"total":0}})"
                                    : R"({"message":"Сбой"})");
         QQuickItem *view = show(clientsDefinition(), 1000);
-        QTRY_VERIFY(child(view, "rowTitle"));
-        QVERIFY(QMetaObject::invokeMethod(
-            view, "rowOpened", Q_ARG(QVariant, QVariant(m_state->model()->record(0)))));
-        QObject *card = nullptr;
-        QTRY_VERIFY((card = view->findChild<QObject *>(QStringLiteral("clientDetails"))));
-        QTRY_VERIFY(!m_state->details()->loading());
+        QObject *card = openFirstClient(view);
+        QVERIFY(card);
         QVERIFY(m_service->requests().last().query.contains(QStringLiteral("client_id=7")));
         auto *phone = card->findChild<QQuickItem *>(QStringLiteral("callButton"));
         auto *email = card->findChild<QQuickItem *>(QStringLiteral("emailButton"));
@@ -405,6 +397,20 @@ private:
     }
 
     static QQuickItem *child(QQuickItem *view, const char *name) { return findItem(view, name); }
+
+    // The first client's card, opened from its row and loaded; null when it did not open.
+    QObject *openFirstClient(QQuickItem *view)
+    {
+        if (!QTest::qWaitFor([&] { return child(view, "rowTitle") != nullptr; })) return nullptr;
+        QMetaObject::invokeMethod(
+            view, "rowOpened", Q_ARG(QVariant, QVariant(m_state->model()->record(0))));
+        QObject *card = nullptr;
+        const bool loaded = QTest::qWaitFor([&] {
+            card = view->findChild<QObject *>(QStringLiteral("clientDetails"));
+            return card && m_state->details() && !m_state->details()->loading();
+        });
+        return loaded ? card : nullptr;
+    }
 
     std::unique_ptr<SignedInClient> m_client;
     FakeService *m_service = nullptr;
