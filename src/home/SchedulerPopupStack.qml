@@ -21,23 +21,18 @@ Column {
 
     spacing: 6
 
-    // Folded, the stack is this chip alone; a click unfolds it.
-    Button {
-        objectName: "popupFoldedChip"
+    // A brand-coloured pill with an icon before its text, above the cards.
+    component BrandChip: Button {
+        id: chip
+        property string glyph
         anchors.right: parent.right
         anchors.rightMargin: 4
-        visible: stack.home.popupsFolded
-        text: "Напоминания: " + stack.count
         font.weight: Font.ExtraBold
         font.capitalization: Font.MixedCase
         topInset: 0
         bottomInset: 0
         padding: 8
-        Accessible.name: text
-        Accessible.description: "Развернуть напоминания"
         ToolTip.visible: hovered
-        ToolTip.text: "Развернуть"
-        onClicked: stack.home.popupsFolded = false
         background: Rectangle {
             radius: height / 2
             color: Theme.brand
@@ -46,55 +41,40 @@ Column {
             spacing: 6
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
-                name: "notifications_active"
+                name: chip.glyph
                 size: 17
                 color: "white"
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
-                text: "Напоминания: " + stack.count
+                text: chip.text
                 color: "white"
                 font.weight: Font.ExtraBold
             }
         }
     }
 
-    Button {
+    // Folded, the stack is this chip alone; a click unfolds it.
+    BrandChip {
+        objectName: "popupFoldedChip"
+        visible: stack.home.popupsFolded
+        glyph: "notifications_active"
+        text: "Напоминания: " + stack.count
+        Accessible.name: text
+        Accessible.description: "Развернуть напоминания"
+        ToolTip.text: "Развернуть"
+        onClicked: stack.home.popupsFolded = false
+    }
+
+    BrandChip {
         objectName: "popupNextChip"
-        anchors.right: parent.right
-        anchors.rightMargin: 4
         visible: stack.count >= 2 && !stack.home.popupsFolded
+        glyph: "layers"
         text: "Ещё " + (stack.count - 1)
-        font.weight: Font.ExtraBold
-        font.capitalization: Font.MixedCase
-        topInset: 0
-        bottomInset: 0
-        padding: 8
         Accessible.name: "Показать следующее уведомление"
-        ToolTip.visible: hovered
         ToolTip.text: "Показать следующее уведомление"
         onClicked: stack.home.showNextPopup()
-        background: Rectangle {
-            radius: height / 2
-            color: Theme.brand
-        }
-        contentItem: Row {
-            spacing: 6
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "layers"
-                size: 17
-                color: "white"
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: "Ещё " + (stack.count - 1)
-                color: "white"
-                font.weight: Font.ExtraBold
-            }
-        }
     }
 
     Item {
