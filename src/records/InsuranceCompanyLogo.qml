@@ -18,12 +18,18 @@ Rectangle {
     radius: 0.28 * size
     color: "white"
     border.color: Theme.border
-    ToolTip.visible: hover.hovered
-    ToolTip.text: companyName !== undefined ? String(companyName ?? "") : "Страховая компания"
+    // The insurer's name as the service wrote it.
+    readonly property string tip: companyName !== undefined ? String(companyName ?? "")
+                                                              : "Страховая компания"
     Accessible.role: Accessible.Graphic
-    Accessible.name: ToolTip.text
+    Accessible.name: tip
 
     HoverHandler { id: hover }
+    PlainToolTip {
+        objectName: "logoTip"
+        visible: hover.hovered && logo.tip.length > 0
+        text: logo.tip
+    }
 
     Image {
         id: image
