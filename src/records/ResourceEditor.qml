@@ -59,7 +59,7 @@ Dialog {
     Shortcut {
         sequence: "Esc"
         enabled: dialog.visible && !discardDialog.visible && !datePicker.visible
-                 && !pickerDialog.visible && !dialog.editor.saving
+                 && !pickerDialog.visible
         onActivated: dialog.cancel()
     }
 

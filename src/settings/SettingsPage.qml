@@ -14,7 +14,6 @@ Rectangle {
     readonly property bool on: state.notificationsEnabled
 
     color: Theme.background
-    Component.onCompleted: state.start()
 
     // A row of a card: an icon, a title and an optional second line, with the control at its end.
     component SettingRow: RowLayout {

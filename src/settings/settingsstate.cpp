@@ -110,9 +110,6 @@ QVariantList SettingsState::hourOptions()
 
 void SettingsState::start()
 {
-    // The home screen starts the page as it makes it, and the page's view may ask again.
-    if (m_started) return;
-    m_started = true;
     startDetached(load(), "Loading the settings");
 }
 

@@ -93,7 +93,7 @@ public:
     [[nodiscard]] static QVariantList hourOptions();
 
     // Reads the local preferences and the profile, then settles the preferences with the
-    // service; the page calls it once when it is made.
+    // service; the home screen calls it once when it makes the page.
     Q_INVOKABLE void start();
     QCoro::Task<> load();
 
@@ -134,6 +134,5 @@ private:
     QString m_administratorEmail;
     NotificationPreferences m_preferences;
     QVariantMap m_profile;
-    bool m_started = false;
     quint64 m_changes = 0; // raised by each change the user makes
 };

@@ -3,6 +3,7 @@
 #include "notificationpreferences.h"
 #include "notificationservice.h"
 #include "recordingnotifier.h"
+#include "signedinclient.h"
 #include "taskrunner.h"
 #include "tezoapi.h"
 
@@ -36,15 +37,6 @@ NotificationPreferences with(const Changes &changes)
 {
     return NotificationPreferences().copyWith(changes);
 }
-
-// A client of a scripted service that holds a session token.
-struct SignedInService {
-    SignedInService() { credentials.values().insert(TezoApi::TokenKey, QStringLiteral("tok")); }
-
-    FakeService service;
-    MemorySecureStore credentials;
-    TezoApi api{service.baseUrl(), &credentials};
-};
 
 } // namespace
 
@@ -266,9 +258,9 @@ private Q_SLOTS:
         QFETCH(bool, serviceWins);
         QFETCH(bool, uploads);
 
-        SignedInService client;
-        FakeService &service = client.service;
-        TezoApi &api = client.api;
+        SignedInClient client;
+        FakeService &service = *client.service;
+        TezoApi &api = *client.api;
         api.setRequestTimeout(300ms);
         if (getStatus == 0) {
             service.neverAnswer(Get, Path);
@@ -317,9 +309,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, signOut);
         QFETCH(QByteArray, serviceData);
-        SignedInService client;
-        FakeService &service = client.service;
-        TezoApi &api = client.api;
+        SignedInClient client;
+        FakeService &service = *client.service;
+        TezoApi &api = *client.api;
         service.neverAnswer(Get, Path);
         service.onJson(Patch, Path, 200, R"({"data":{}})");
         m_store->values().insert(
@@ -358,9 +350,9 @@ private Q_SLOTS:
     void remindersAnsweredAfterSignOut()
     {
         QFETCH(bool, signOut);
-        SignedInService client;
-        FakeService &service = client.service;
-        TezoApi &api = client.api;
+        SignedInClient client;
+        FakeService &service = *client.service;
+        TezoApi &api = *client.api;
         const QString remindersPath = QStringLiteral("/v1/planner/reminders");
         service.neverAnswer(Get, remindersPath);
         service.onJson(
@@ -382,9 +374,9 @@ private Q_SLOTS:
 
     void reconcileWithNothingStoredUploadsTheDefaults()
     {
-        SignedInService client;
-        FakeService &service = client.service;
-        TezoApi &api = client.api;
+        SignedInClient client;
+        FakeService &service = *client.service;
+        TezoApi &api = *client.api;
         service.onJson(Get, Path, 200, R"({"data":{}})");
         service.onJson(Patch, Path, 200, R"({"data":{}})");
 

@@ -371,7 +371,7 @@ private Q_SLOTS:
         view.resize(800, 900);
         view.show();
         QTRY_VERIFY(!state.loading());
-        // Loaded once: the view's own start does not ask again.
+        // Loaded once: the view starts nothing of its own.
         const auto &requests = m_service->requests();
         const auto count = [&](const QString &method, const QString &path) {
             return std::count_if(requests.cbegin(), requests.cend(), [&](const auto &request) {
