@@ -9,11 +9,18 @@ endif()
 
 set(TEZO_PAM_DIR "/etc/pam.d" CACHE PATH
     "The system's folder of PAM services (absolute whatever the install prefix)")
+include(GNUInstallDirs)
 set(tezo_linux_dir ${CMAKE_CURRENT_LIST_DIR}/linux)
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/pam/tezo-crm DESTINATION ${TEZO_PAM_DIR} COMPONENT crm)
-install(FILES ${tezo_linux_dir}/tezo-crm.desktop
+# The desktop entry is named after the application's bus name: the desktop starts the program
+# through the bus (for a notification clicked while it is closed, too), by the service file.
+install(FILES ${tezo_linux_dir}/ru.tezo.crm.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT crm)
+configure_file(${tezo_linux_dir}/ru.tezo.crm.service.in
+    ${CMAKE_BINARY_DIR}/packaging/crm/ru.tezo.crm.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/crm/ru.tezo.crm.service
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services COMPONENT crm)
 install(FILES ${tezo_linux_dir}/ru.tezo.crm.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT crm)
 

@@ -173,7 +173,9 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<TezoCrmApp> root; // outlives the engine, whose window binds to it
 #ifdef TEZO_FREEDESKTOP_NOTIFICATIONS
-    // A second start brings the running program's window forward instead.
+    // A second start brings the running program's window forward instead. The desktop reaches
+    // the program through the same name: for the window, and for a notification clicked
+    // (also one that made it start this program: the call waits until the name is taken).
     SingleInstance instance;
     if (!qEnvironmentVariableIsSet("TEZO_CRM_ALLOW_SECOND_INSTANCE") && !instance.claim()) {
         if (instance.activateRunning()) return 0;
@@ -181,6 +183,10 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::activated, &instance, [&root] {
         if (root) root->showWindow();
     });
+    QObject::connect(
+        &instance, &SingleInstance::notificationClicked, &instance, [](const QString &payload) {
+            NotificationService::instance()->openActivatedNotification(payload);
+        });
 #endif
     QQmlApplicationEngine engine;
     startDetached(start(engine, root), "Start-up");

@@ -19,7 +19,7 @@ void setUpApplication()
     QGuiApplication::setApplicationName(QStringLiteral("TEZO CRM"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("TEZO CRM"));
     QGuiApplication::setOrganizationName(QStringLiteral("TEZO"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tezo-crm"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.tezo.crm"));
 
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto *qtTranslation = new QTranslator(QCoreApplication::instance());

@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 
 SingleInstance::SingleInstance(QDBusConnection bus, QObject *parent)
     : QObject(parent)
@@ -27,13 +28,39 @@ bool SingleInstance::claim()
 bool SingleInstance::activateRunning() const
 {
     if (!m_bus.isConnected()) return false;
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        ServiceName, ObjectPath, ServiceName, QStringLiteral("Activate"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        ServiceName, ObjectPath, Interface, QStringLiteral("Activate"));
+    call << QVariantMap();
     const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void SingleInstance::Activate()
+void SingleInstance::Activate(const QVariantMap &platformData)
 {
+    Q_UNUSED(platformData)
     Q_EMIT activated();
+}
+
+void SingleInstance::Open(const QStringList &uris, const QVariantMap &platformData)
+{
+    // The program opens no files or links; being asked to is being asked for the window.
+    Q_UNUSED(uris)
+    Activate(platformData);
+}
+
+void SingleInstance::ActivateAction(
+    const QString &name, const QVariantList &parameter, const QVariantMap &platformData)
+{
+    Q_UNUSED(platformData)
+    if (name != OpenNotificationAction || parameter.size() != 1) {
+        return; // an action the program does not have
+    }
+    QVariant target = parameter.constFirst();
+    if (target.metaType() == QMetaType::fromType<QDBusVariant>()) {
+        target = target.value<QDBusVariant>().variant();
+    }
+    if (target.metaType() != QMetaType::fromType<QString>()) {
+        return;
+    }
+    Q_EMIT notificationClicked(target.toString());
 }

@@ -3,6 +3,7 @@
 #include "detached.h"
 #include "json.h"
 
+#include "notificationlogging.h"
 #include "notificationservice.h"
 #include "resourcepagestate.h"
 #include "resourceschema.h"
@@ -316,10 +317,12 @@ void HomeScreenState::openNotification()
     // A contract first; a planner task set at the same time opens on the next run, which
     // clearing the contract's value starts.
     if (const std::optional<qint64> contract = m_notifications->openedContractId()) {
+        qCInfo(lcNotifications) << "Opening contract" << *contract << "from a notification";
         showPage(CrmSection::Contracts, *contract, m_pageVersion);
         m_notifications->setOpenedContractId(std::nullopt);
         Q_EMIT recordOpenedFromNotification();
     } else if (const std::optional<qint64> task = m_notifications->openedPlannerId()) {
+        qCInfo(lcNotifications) << "Opening planner task" << *task << "from a notification";
         showPage(CrmSection::Planner, *task, m_pageVersion);
         m_notifications->setOpenedPlannerId(std::nullopt);
         Q_EMIT recordOpenedFromNotification();

@@ -10,6 +10,22 @@
 
 namespace {
 const QString DefaultAction = QStringLiteral("default");
+
+// The notification's name among the application's notifications the desktop keeps.
+QString keptId(const NotificationKey &key)
+{
+    switch (key.kind) {
+    case NotificationKey::Kind::Test:
+        return QStringLiteral("test");
+    case NotificationKey::Kind::Reminder:
+        return QStringLiteral("reminder-%1").arg(key.recordId);
+    case NotificationKey::Kind::RepeatReminder:
+        return QStringLiteral("repeat-%1").arg(key.recordId);
+    case NotificationKey::Kind::Renewal:
+        return QStringLiteral("renewal-%1-%2").arg(key.recordId).arg(key.option);
+    }
+    return {};
+}
 } // namespace
 
 FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, Clock clock, QObject *parent)
@@ -42,6 +58,19 @@ QCoro::Task<> FreedesktopNotifier::initialize(NotifierIdentity identity, ClickHa
         qCWarning(lcNotifications)
             << "Cannot follow clicks on notifications:" << m_bus.lastError().message();
     }
+    if (QGuiApplication::desktopFileName().isEmpty()) {
+        co_return; // the desktop knows applications by their desktop entry
+    }
+    QPointer self(this);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("NameHasOwner"));
+    call << AppService;
+    const QDBusPendingCall pending = m_bus.asyncCall(call, static_cast<int>(m_callTimeout.count()));
+    const QDBusMessage reply = co_await pending;
+    if (self && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        m_desktopKeeps = reply.arguments().constFirst().toBool();
+    }
 }
 
 QCoro::Task<std::optional<QString>> FreedesktopNotifier::launchPayload()
@@ -68,9 +97,18 @@ QCoro::Task<> FreedesktopNotifier::cancelAll()
     ++m_generation;
     m_waiting.clear();
     const QList<uint> shown = m_serverIds.values();
+    const QStringList kept = m_kept.values();
     m_serverIds.clear();
     m_payloads.clear();
+    m_kept.clear();
     QPointer self(this);
+    const QString appId = QGuiApplication::desktopFileName();
+    for (const QString &id : kept) {
+        co_await withdrawKept(appId, id);
+        if (!self) {
+            co_return;
+        }
+    }
     for (const uint serverId : shown) {
         co_await close(serverId);
         if (!self) {
@@ -79,9 +117,67 @@ QCoro::Task<> FreedesktopNotifier::cancelAll()
     }
 }
 
+QCoro::Task<bool> FreedesktopNotifier::keep(const LocalNotification &notification)
+{
+    QPointer self(this);
+    const quint64 generation = m_generation;
+    const QString appId = QGuiApplication::desktopFileName();
+    const QString id = keptId(notification.key);
+    QVariantMap content{
+        {QStringLiteral("title"), notification.title}, {QStringLiteral("body"), notification.body}};
+    if (!notification.payload.isEmpty()) {
+        content.insert(QStringLiteral("default-action"), OpenAction);
+        content.insert(QStringLiteral("default-action-target"), notification.payload);
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        AppService, AppPath, AppInterface, QStringLiteral("AddNotification"));
+    call << appId << id << content;
+    const QDBusPendingCall pending = m_bus.asyncCall(call, static_cast<int>(m_callTimeout.count()));
+    const QDBusMessage reply = co_await pending;
+    if (!self) {
+        co_return false;
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qCWarning(lcNotifications).noquote()
+            << "The desktop does not keep this program's notifications; using the notification "
+               "server instead:"
+            << reply.errorName() << reply.errorMessage();
+        co_return false;
+    }
+    if (generation != m_generation) {
+        // Cancelled while the desktop was taking it.
+        co_await withdrawKept(appId, id);
+        co_return true;
+    }
+    m_kept.insert(notification.key, id);
+    co_return true;
+}
+
+QCoro::Task<> FreedesktopNotifier::withdrawKept(const QString &appId, const QString &id)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        AppService, AppPath, AppInterface, QStringLiteral("RemoveNotification"));
+    call << appId << id;
+    const QDBusPendingCall pending = m_bus.asyncCall(call, static_cast<int>(m_callTimeout.count()));
+    const QDBusMessage reply = co_await pending;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qCWarning(lcNotifications).noquote() << "Cannot withdraw notification" << id << ":"
+                                             << reply.errorName() << reply.errorMessage();
+    }
+}
+
 QCoro::Task<bool> FreedesktopNotifier::present(LocalNotification notification)
 {
     QPointer self(this);
+    if (m_desktopKeeps) {
+        if (co_await keep(notification)) {
+            co_return true;
+        }
+        if (!self) {
+            co_return false;
+        }
+        m_desktopKeeps = false; // asked once; it will not take the next one either
+    }
     const quint64 generation = m_generation;
     const uint replaces = m_serverIds.value(notification.key, 0);
 

@@ -10,11 +10,16 @@
 
 #include <chrono>
 
-// Desktop notifications through the session bus's notification server. A notification offers
-// the "default" action, which is what a click on it invokes; its payload then goes to the click
-// handler. Notifications for later wait on in-process timers, so they appear only while the
-// program runs. With no notification server on the bus, showNow() gives false and scheduled
-// notifications are dropped with a log line.
+// Desktop notifications through the session bus. Where the desktop keeps notifications for
+// installed applications (its application-notification interface), they go there: a click on
+// one, even after the program has ended, activates the application through its bus name with
+// the notification's payload (SingleInstance's open-notification action), so those clicks
+// never reach the click handler here. Elsewhere, or when the desktop refuses the program (not
+// installed under its desktop entry), they go to the notification server: a notification offers
+// the "default" action, which is what a click on it invokes, and its payload then goes to the
+// click handler. Notifications for later wait on in-process timers, so they appear only while
+// the program runs. With neither on the bus, showNow() gives false and scheduled notifications
+// are dropped with a log line.
 class FreedesktopNotifier : public QObject, public Notifier
 {
     Q_OBJECT
@@ -23,6 +28,11 @@ public:
     static inline const QString Service = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString Path = QStringLiteral("/org/freedesktop/Notifications");
     static inline const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString AppService = QStringLiteral("org.gtk.Notifications");
+    static inline const QString AppPath = QStringLiteral("/org/gtk/Notifications");
+    static inline const QString AppInterface = QStringLiteral("org.gtk.Notifications");
+    // What a click on a kept notification asks the application for; the payload is its target.
+    static inline const QString OpenAction = QStringLiteral("app.open-notification");
 
     explicit FreedesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
         Clock clock = systemClock(), QObject *parent = nullptr);
@@ -46,6 +56,9 @@ private Q_SLOTS:
 
 private:
     QCoro::Task<bool> present(LocalNotification notification);
+    // Hands the notification to the desktop to keep; false when the desktop refused it.
+    QCoro::Task<bool> keep(const LocalNotification &notification);
+    QCoro::Task<> withdrawKept(const QString &appId, const QString &id);
     QCoro::Task<> close(uint serverId);
     void forget(uint serverId);
 
@@ -60,4 +73,7 @@ private:
     quint64 m_generation = 0;
     QHash<NotificationKey, uint> m_serverIds; // our key → the server's id, for shown ones
     QHash<uint, QString> m_payloads; // the server's id → payload
+    // The desktop keeps notifications for the application (checked once, at initialize()).
+    bool m_desktopKeeps = false;
+    QHash<NotificationKey, QString> m_kept; // shown through the desktop: our key → its id there
 };

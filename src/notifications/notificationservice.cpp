@@ -373,6 +373,11 @@ void NotificationService::setOpenedContractIdValue(const QVariant &id)
     setOpenedContractId(idFromValue(id));
 }
 
+void NotificationService::openActivatedNotification(const QString &payload)
+{
+    handlePayload(payload);
+}
+
 void NotificationService::handlePayload(const QString &payload)
 {
     const QStringList parts = payload.split(u':');

@@ -94,6 +94,12 @@ public:
     // synchronize(). When either request fails with ApiException nothing changes.
     QCoro::Task<> synchronizeFromService(TezoApi *api);
 
+    // A click on one of the application's notifications that the desktop delivered by
+    // activating the application, also when it started the program for it: handled like a click
+    // the notifier reports, at any time (a value set before the root exists is what the home
+    // screen opens first).
+    void openActivatedNotification(const QString &payload);
+
     [[nodiscard]] std::optional<qint64> openedPlannerId() const { return m_openedPlannerId; }
     [[nodiscard]] std::optional<qint64> openedContractId() const { return m_openedContractId; }
     void setOpenedPlannerId(std::optional<qint64> id);

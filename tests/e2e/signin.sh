@@ -3,6 +3,8 @@
 # Signs in with the demo account by typing into the window, waits for the signed-in window,
 # and saves a screenshot of it; then walks every section of the navigation at 1400 and 800
 # pixels wide and saves a screenshot of each beside the first (<shot>-<section>-<width>.png).
+# With TEZO_BUS_SERVICES, then closes the program and clicks a notification of it: the bus
+# starts it again and it opens the contract (<shot>-opened-from-notification.png).
 # usage: signin.sh <bin dir> <screenshot.png>   (run inside with-keyring and xvfb-run)
 set -euo pipefail
 bin=$1
@@ -68,3 +70,34 @@ for width in 1400 800; do
   done
 done
 kill -0 "${pids[1]}" || fail "the program ended while walking the sections"
+
+# A notification clicked while the program is closed: the desktop starts the program through
+# its bus name and asks it to open the record (what the desktop's notification list does, done
+# here with gdbus). The stored session brings the home screen, which opens the contract. Only on
+# a bus that starts services from TEZO_BUS_SERVICES (scripts/with-keyring).
+if [ -n "${TEZO_BUS_SERVICES:-}" ]; then
+  kill "${pids[1]}"
+  wait "${pids[1]}" 2>/dev/null || true
+  # The desktop session's environment, as a desktop passes it to the programs its bus starts.
+  {
+    echo '#!/usr/bin/env bash'
+    export -p
+    echo "export TEZO_CRM_SERVICE_URL=http://127.0.0.1:$port"
+    echo "echo \$\$ >'$work/activated.pid'"
+    echo "exec '$bin/tezo-crm' >>'$work/activated.log' 2>&1"
+  } >"$work/activated.sh"
+  chmod +x "$work/activated.sh"
+  printf '[D-BUS Service]\nName=ru.tezo.crm\nExec=%s\n' "$work/activated.sh" \
+    >"$TEZO_BUS_SERVICES/ru.tezo.crm.service"
+  gdbus call --session --timeout 120 --dest ru.tezo.crm --object-path /ru/tezo/crm \
+    --method org.freedesktop.Application.ActivateAction open-notification "[<'contract:1'>]" '{}' \
+    >/dev/null || { cat "$work/activated.log" >&2 || true; fail "the bus did not start the program"; }
+  [ -s "$work/activated.pid" ] && pids+=("$(cat "$work/activated.pid")")
+  wait_for 60 grep -q 'Opening contract 1 from a notification' "$work/activated.log" ||
+    { cat "$work/activated.log" >&2; fail "the started program did not open the clicked contract"; }
+  wait_for 30 xdotool search --name '^TEZO CRM — ' || fail "the started program is not signed in"
+  sleep 2 # the contract arrives from the demo service
+  out="${shot%.png}-opened-from-notification.png"
+  import -window root "$out"
+  echo "e2e: $out"
+fi

@@ -3,6 +3,8 @@
 namespace {
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString AppService = QStringLiteral("org.gtk.Notifications");
+const QString AppPath = QStringLiteral("/org/gtk/Notifications");
 } // namespace
 
 FakeNotificationServer::FakeNotificationServer(QDBusConnection connection, QObject *parent)
@@ -47,4 +49,38 @@ void FakeNotificationServer::CloseNotification(uint id)
 QStringList FakeNotificationServer::GetCapabilities()
 {
     return {QStringLiteral("actions"), QStringLiteral("body")};
+}
+
+FakeAppNotificationServer::FakeAppNotificationServer(QDBusConnection connection, QObject *parent)
+    : QObject(parent)
+    , m_connection(std::move(connection))
+{ }
+
+FakeAppNotificationServer::~FakeAppNotificationServer()
+{
+    m_connection.unregisterService(AppService);
+    m_connection.unregisterObject(AppPath);
+}
+
+bool FakeAppNotificationServer::publish()
+{
+    return m_connection.registerObject(AppPath, this, QDBusConnection::ExportAllSlots)
+        && m_connection.registerService(AppService);
+}
+
+void FakeAppNotificationServer::AddNotification(
+    const QString &appId, const QString &id, const QVariantMap &notification)
+{
+    if (m_refusing) {
+        ++m_refusals;
+        sendErrorReply(QStringLiteral("org.gtk.Notifications.InvalidApp"),
+            QStringLiteral("The application is not installed"));
+        return;
+    }
+    m_added.append({appId, id, notification});
+}
+
+void FakeAppNotificationServer::RemoveNotification(const QString &appId, const QString &id)
+{
+    m_removed.append(appId + QLatin1Char('/') + id);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -53,4 +54,41 @@ private:
     QList<Shown> m_shown;
     QList<uint> m_closed;
     uint m_lastId = 0;
+};
+
+// A stand-in for the desktop's keeper of application notifications: remembers what it was
+// asked to add and remove, or refuses every addition the way a desktop refuses an application
+// it does not know.
+class FakeAppNotificationServer : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gtk.Notifications")
+
+public:
+    struct Added {
+        QString appId;
+        QString id;
+        QVariantMap notification;
+    };
+
+    explicit FakeAppNotificationServer(QDBusConnection connection, QObject *parent = nullptr);
+    ~FakeAppNotificationServer() override;
+
+    bool publish();
+    void setRefusing(bool refusing) { m_refusing = refusing; }
+
+    [[nodiscard]] const QList<Added> &added() const { return m_added; }
+    [[nodiscard]] const QStringList &removed() const { return m_removed; }
+    [[nodiscard]] int refusals() const { return m_refusals; }
+
+public Q_SLOTS:
+    void AddNotification(const QString &appId, const QString &id, const QVariantMap &notification);
+    void RemoveNotification(const QString &appId, const QString &id);
+
+private:
+    QDBusConnection m_connection;
+    QList<Added> m_added;
+    QStringList m_removed; // "<app id>/<id>"
+    bool m_refusing = false;
+    int m_refusals = 0;
 };

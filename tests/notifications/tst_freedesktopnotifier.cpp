@@ -6,6 +6,7 @@
 #include "notificationservice.h"
 #include "taskrunner.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        QGuiApplication::setDesktopFileName({});
         m_notifier.reset();
         m_server.reset();
     }
@@ -210,6 +212,70 @@ private Q_SLOTS:
         Q_EMIT m_server->ActionInvoked(m_server->shown().at(1).id, QStringLiteral("default"));
         QTRY_COMPARE(service.openedPlannerId(), std::optional<qint64>(115009));
         QCOMPARE(service.openedContractId(), std::optional<qint64>(1));
+    }
+
+    // Where the desktop keeps the application's notifications they go there, a click asking the
+    // application for its open-notification action with the payload; cancelling withdraws them
+    // there.
+    void desktopKeepsTheApplicationsNotifications()
+    {
+        QGuiApplication::setDesktopFileName(QStringLiteral("ru.tezo.crm"));
+        FakeAppNotificationServer keeper(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("keeper")));
+        QVERIFY(keeper.publish());
+        FreedesktopNotifier notifier(QDBusConnection::sessionBus(), m_clock->clock());
+        QVERIFY(runTask(notifier.initialize({}, {})).finished);
+
+        QVERIFY(runTask(notifier.showNow(notification(42, QStringLiteral("planner:7")))).value);
+        const LocalNotification renewal{{NotificationKey::Kind::Renewal, 3, 8}, 3,
+            QStringLiteral("Продление"), QStringLiteral("Скоро конец договора"),
+            QStringLiteral("contract:3")};
+        QVERIFY(runTask(notifier.schedule(renewal, m_clock->now())).finished);
+
+        QCOMPARE(keeper.added().size(), 2);
+        const FakeAppNotificationServer::Added reminder = keeper.added().at(0);
+        QCOMPARE(reminder.appId, QStringLiteral("ru.tezo.crm"));
+        QCOMPARE(reminder.id, QStringLiteral("reminder-42"));
+        QCOMPARE(reminder.notification.value(QStringLiteral("title")), QStringLiteral("Позвонить"));
+        QCOMPARE(reminder.notification.value(QStringLiteral("body")),
+            QStringLiteral("Скоро наступит срок задачи"));
+        QCOMPARE(reminder.notification.value(QStringLiteral("default-action")),
+            QStringLiteral("app.open-notification"));
+        QCOMPARE(reminder.notification.value(QStringLiteral("default-action-target")),
+            QStringLiteral("planner:7"));
+        QCOMPARE(keeper.added().at(1).id, QStringLiteral("renewal-3-8"));
+        QVERIFY(m_server->shown().isEmpty());
+
+        QVERIFY(!runTask(notifier.cancelAll()).error);
+        QStringList removed = keeper.removed();
+        removed.sort();
+        QCOMPARE(removed,
+            (QStringList{QStringLiteral("ru.tezo.crm/reminder-42"),
+                QStringLiteral("ru.tezo.crm/renewal-3-8")}));
+        QVERIFY(m_server->closed().isEmpty());
+        QDBusConnection::disconnectFromBus(QStringLiteral("keeper"));
+    }
+
+    // A desktop that does not know the program (not installed under its desktop entry) is
+    // asked once; that notification and the later ones go to the notification server.
+    void refusedByTheDesktopGoesToTheServer()
+    {
+        QGuiApplication::setDesktopFileName(QStringLiteral("ru.tezo.crm"));
+        FakeAppNotificationServer keeper(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("keeper")));
+        QVERIFY(keeper.publish());
+        keeper.setRefusing(true);
+        FreedesktopNotifier notifier(QDBusConnection::sessionBus(), m_clock->clock());
+        QVERIFY(runTask(notifier.initialize({}, {})).finished);
+
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("does not keep this program's notifications")));
+        QVERIFY(runTask(notifier.showNow(notification(1, QStringLiteral("planner:1")))).value);
+        QVERIFY(runTask(notifier.showNow(notification(2, QStringLiteral("planner:2")))).value);
+
+        QCOMPARE(keeper.refusals(), 1);
+        QCOMPARE(m_server->shown().size(), 2);
+        QDBusConnection::disconnectFromBus(QStringLiteral("keeper"));
     }
 
     void withoutServerNothingIsShown()

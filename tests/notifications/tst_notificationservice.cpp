@@ -143,6 +143,18 @@ private Q_SLOTS:
         QVERIFY(!m_service->openedPlannerId());
     }
 
+    // The desktop may start the program for a clicked notification and deliver the click
+    // before the service is ready, or later, when it is: the record opens either way.
+    void desktopActivationOpensTheRecord()
+    {
+        m_service->openActivatedNotification(QStringLiteral("contract:17"));
+        QVERIFY(!runTask(m_service->initialize()).error);
+        QCOMPARE(m_service->openedContractId(), std::optional<qint64>(17));
+
+        m_service->openActivatedNotification(QStringLiteral("planner:4"));
+        QCOMPARE(m_service->openedPlannerId(), std::optional<qint64>(4));
+    }
+
     // A click on a notification, by its payload, from a given opened planner id.
     void clickedPayload_data()
     {
