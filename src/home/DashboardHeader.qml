@@ -126,7 +126,7 @@ Item {
                             implicitWidth: 40
                             implicitHeight: 40
                             radius: 20
-                            color: Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.09)
+                            color: Theme.tint(Theme.brand, 0.09)
                             Icon {
                                 anchors.centerIn: parent
                                 name: figure.entry.glyph

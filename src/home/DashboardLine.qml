@@ -95,7 +95,7 @@ Column {
             Icon {
                 visible: !line.isRow
                 name: "check_circle"
-                color: "#43A047"
+                color: Theme.done
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -74,7 +74,7 @@ ColumnLayout {
         onClicked: expanded = !expanded
         background: Rectangle {
             radius: 12
-            color: question.hovered ? Qt.rgba(0, 0, 0, 0.03) : "transparent"
+            color: question.hovered ? Theme.tint(Theme.shade, 0.03) : "transparent"
             border.width: question.visualFocus ? 2 : 0
             border.color: Theme.brand
         }

@@ -133,7 +133,7 @@ Rectangle {
                         anchors.rightMargin: 10
                         radius: 16
                         color: destination.selected ? Theme.brandTint
-                               : destination.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent"
+                               : destination.hovered ? Theme.tint(Theme.shade, 0.04) : "transparent"
                     }
                     contentItem: Item {
                         Column {

@@ -99,12 +99,12 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "content_copy"
                             size: 18
-                            color: copyButton.enabled ? "white" : Theme.muted
+                            color: copyButton.enabled ? Theme.textOnBrand : Theme.muted
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Скопировать ссылку"
-                            color: copyButton.enabled ? "white" : Theme.muted
+                            color: copyButton.enabled ? Theme.textOnBrand : Theme.muted
                             font.weight: Font.DemiBold
                         }
                     }

@@ -43,13 +43,13 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 name: chip.glyph
                 size: 17
-                color: "white"
+                color: Theme.textOnBrand
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: chip.text
-                color: "white"
+                color: Theme.textOnBrand
                 font.weight: Font.ExtraBold
             }
         }
@@ -95,9 +95,8 @@ Column {
                 width: stack.width - 2 * inset
                 height: 46
                 radius: 16
-                border.color: "white"
-                color: Qt.rgba(14 / 255 + (1 - 14 / 255) * fade, 60 / 255 + (1 - 60 / 255) * fade,
-                               123 / 255 + (1 - 123 / 255) * fade, 1)
+                border.color: Theme.surface
+                color: Qt.tint(Theme.brand, Theme.tint(Theme.surface, fade))
             }
         }
 
@@ -142,7 +141,7 @@ Column {
                         flat: true
                         text: "Свернуть"
                         font.capitalization: Font.MixedCase
-                        Material.foreground: "white"
+                        Material.foreground: Theme.textOnBrand
                         topInset: 0
                         bottomInset: 0
                         Accessible.name: "Свернуть напоминания"
@@ -155,12 +154,12 @@ Column {
                         Icon {
                             name: "notifications_active"
                             size: 20
-                            color: "white"
+                            color: Theme.textOnBrand
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "TEZO CRM напоминает"
-                            color: "white"
+                            color: Theme.textOnBrand
                             font.weight: Font.ExtraBold
                         }
                     }
@@ -248,7 +247,7 @@ Column {
                     }
                     FilledButton {
                         objectName: "popupDelete"
-                        fill: "#DC2626"
+                        fill: Theme.negative
                         text: "Удалить"
                         enabled: stack.frontUsable
                         font.bold: true

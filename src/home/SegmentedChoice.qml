@@ -56,7 +56,7 @@ Rectangle {
                 background: Rectangle {
                     radius: Theme.segmentedRadius - 1
                     color: segment.selected ? Theme.brandTint
-                           : segment.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent"
+                           : segment.hovered ? Theme.tint(Theme.shade, 0.04) : "transparent"
                     border.width: segment.visualFocus ? 2 : 0
                     border.color: Theme.brand
                 }

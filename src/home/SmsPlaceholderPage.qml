@@ -28,7 +28,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 name: "sms_failed"
                 size: 64
-                color: "#78909C"
+                color: Theme.illustration
             }
             Label {
                 Layout.fillWidth: true

@@ -92,8 +92,8 @@ Item {
                     onClicked: page.state.refresh()
                     background: Rectangle {
                         radius: width / 2
-                        color: refreshButton.down ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.22)
-                               : refreshButton.hovered ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.16)
+                        color: refreshButton.down ? Theme.tint(Theme.brand, 0.22)
+                               : refreshButton.hovered ? Theme.tint(Theme.brand, 0.16)
                                : Theme.brandTint
                         border.width: refreshButton.visualFocus ? 2 : 0
                         border.color: Theme.brand
@@ -255,7 +255,7 @@ Item {
                                 implicitWidth: 46
                                 implicitHeight: 46
                                 radius: 14
-                                color: Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.08)
+                                color: Theme.focusTint
                                 Icon {
                                     anchors.centerIn: parent
                                     name: card.entry.glyph

@@ -313,7 +313,7 @@ Rectangle {
                                     anchors.centerIn: parent
                                     visible: !screen.session.busy
                                     name: form.registerMode ? "person_add" : "login"
-                                    color: "white"
+                                    color: Theme.textOnBrand
                                 }
                                 BusyIndicator {
                                     objectName: "submitProgress"
@@ -323,14 +323,14 @@ Rectangle {
                                     padding: 0
                                     visible: screen.session.busy
                                     running: visible
-                                    Material.accent: "white"
+                                    Material.accent: Theme.textOnBrand
                                 }
                             }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
                                 textFormat: Text.PlainText
                                 text: submitButton.text
-                                color: "white"
+                                color: Theme.textOnBrand
                                 font.pixelSize: 16
                                 font.bold: true
                             }

@@ -195,8 +195,8 @@ Dialog {
             onClicked: dialog.picker.addClient()
             contentItem: RowLayout {
                 spacing: 8
-                Icon { name: "person_add"; color: "white"; size: 20 }
-                Label { text: "Добавить клиента"; color: "white"; font.bold: true }
+                Icon { name: "person_add"; color: Theme.textOnBrand; size: 20 }
+                Label { text: "Добавить клиента"; color: Theme.textOnBrand; font.bold: true }
             }
         }
         Item { Layout.fillWidth: true }

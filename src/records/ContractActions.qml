@@ -19,19 +19,19 @@ Flow {
 
     RowIconButton {
         glyph: "sentiment_dissatisfied"
-        color: actions.leftCompany ? "#EF2929" : "#F59E0B"
+        color: actions.leftCompany ? Theme.negativeStrong : Theme.caution
         tip: actions.leftCompany ? "Снять отметку «Ушёл в другую компанию»" : "Ушёл в другую компанию"
         onClicked: actions.pageState.requestContractProlongation(actions.record, 3)
     }
     RowIconButton {
         glyph: "event_available"
-        color: actions.prolonged ? "#16A34A" : Theme.brand
+        color: actions.prolonged ? Theme.positive : Theme.brand
         tip: actions.prolonged ? "Снять отметку «Пролонгирован»" : "Пролонгирован"
         onClicked: actions.pageState.requestContractProlongation(actions.record, 1)
     }
     RowIconButton {
         glyph: actions.paid ? "paid" : "payments"
-        color: actions.paid ? "#16A34A" : Theme.brand
+        color: actions.paid ? Theme.positive : Theme.brand
         tip: actions.paid ? "Отметить оплату неполученной" : "Оплата от страховой получена"
         onClicked: actions.pageState.requestToggleContractPaid(actions.record)
     }
@@ -52,7 +52,7 @@ Flow {
     }
     RowIconButton {
         glyph: "delete_outline"
-        color: "#DC2626"
+        color: Theme.negative
         tip: "Удалить"
         onClicked: actions.removeRequested(actions.record, actions.heading)
     }

@@ -41,8 +41,8 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 16
-        color: card.focused ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.08)
-               : card.prolonged ? "#F0FDF4" : card.leftCompany ? "#FFF3F3" : Theme.surface
+        color: card.focused ? Theme.focusTint
+               : card.prolonged ? Theme.positiveTint : card.leftCompany ? Theme.negativeTint : Theme.surface
         border.color: card.activeFocus || card.keyboardCurrent ? Theme.brand : Theme.border
         border.width: card.keyboardCurrent ? 2 : 1
         clip: true
@@ -54,7 +54,7 @@ ItemDelegate {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             height: 4
-            color: card.prolonged ? "#22A447" : card.leftCompany ? "#EF2929" : Theme.border
+            color: card.prolonged ? Theme.positiveStrong : card.leftCompany ? Theme.negativeStrong : Theme.border
         }
     }
 

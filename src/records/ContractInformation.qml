@@ -70,14 +70,14 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: children[0].implicitHeight + 16
         radius: 10
-        color: "#FFF8E7"
-        border.color: "#F4D99B"
+        color: Theme.noteTint
+        border.color: Theme.noteBorder
         RowLayout {
             x: 10
             y: 8
             width: parent.width - 20
             spacing: 8
-            Icon { Layout.alignment: Qt.AlignTop; name: "sticky_note_2"; size: 18; color: "#B45309" }
+            Icon { Layout.alignment: Qt.AlignTop; name: "sticky_note_2"; size: 18; color: Theme.cautionText }
             Label {
                 Layout.fillWidth: true
                 text: information.value("comment")

@@ -134,7 +134,7 @@ Dialog {
                     textFormat: Text.PlainText
                     text: day.getDate()
                     opacity: day.getMonth() === grid.month ? 1 : 0.4
-                    color: isChosen ? "white" : Theme.textColor
+                    color: isChosen ? Theme.textOnBrand : Theme.textColor
                     background: Rectangle {
                         anchors.centerIn: parent
                         width: 34

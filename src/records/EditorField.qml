@@ -21,15 +21,11 @@ ColumnLayout {
     readonly property string control: revision >= 0 ? editor.control(key) : ""
     readonly property string value: revision >= 0 ? editor.text(key) : ""
     readonly property string errorText: revision >= 0 ? editor.error(key) : ""
-    readonly property bool contracts: editor.definition.path === "contracts"
+    readonly property bool contracts: editor.definition.kind === RecordKind.Contracts
     readonly property var terms: [{ months: 3, text: "3 мес." }, { months: 6, text: "6 мес." },
         { months: 12, text: "1 год" }]
-    // The status chips, by code from 1; tint: the colour at about 14 % over white (#AARRGGBB).
-    readonly property var statuses: [{ icon: "fiber_new", color: "#2563EB", tint: "#242563EB" },
-                { icon: "pending_actions", color: "#7C3AED", tint: "#247C3AED" },
-                { icon: "check_circle", color: "#15803D", tint: "#2415803D" },
-                { icon: "cancel", color: "#64748B", tint: "#2464748B" },
-                { icon: "error", color: "#DC2626", tint: "#24DC2626" }]
+    // The status chips, by code from 1.
+    readonly property var statuses: PlannerStatusLook.choices
     readonly property var priorities: [{ value: "0", text: "Обычная" }, { value: "1", text: "Важная" }]
 
     objectName: "field_" + key
@@ -133,8 +129,8 @@ ColumnLayout {
                 id: chip
                 required property int index
                 readonly property var modelData: field.statuses[index]
-                readonly property string code: String(index + 1)
-                readonly property string name: CrmFormat.plannerStatusName(index + 1)
+                readonly property string code: modelData.value
+                readonly property string name: modelData.name
                 readonly property bool selected: field.value === code
                 checkable: true
                 checked: selected

@@ -33,7 +33,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: Theme.rowRadius
-        color: row.focused ? Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.08) : Theme.surface
+        color: row.focused ? Theme.focusTint : Theme.surface
         border.color: row.activeFocus || row.keyboardCurrent ? Theme.brand : Theme.border
         border.width: row.keyboardCurrent ? 2 : 1
     }

@@ -16,7 +16,7 @@ Rectangle {
     implicitWidth: size
     implicitHeight: size
     radius: 0.28 * size
-    color: "white"
+    color: Theme.surface
     border.color: Theme.border
     // The insurer's name as the service wrote it.
     readonly property string tip: companyName !== undefined ? String(companyName ?? "")

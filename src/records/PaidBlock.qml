@@ -12,12 +12,12 @@ Column {
     Icon {
         anchors.horizontalCenter: parent.horizontalCenter
         name: block.paid ? "done_all" : "remove_done"
-        color: block.paid ? "#16A34A" : "#DC2626"
+        color: block.paid ? Theme.positive : Theme.negative
     }
     Label {
         textFormat: Text.PlainText
         text: block.paid ? "Получена" : "Не получена"
         font.pixelSize: 12
-        color: block.paid ? "#16A34A" : "#DC2626"
+        color: block.paid ? Theme.positive : Theme.negative
     }
 }

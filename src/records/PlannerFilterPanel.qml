@@ -61,7 +61,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 textFormat: Text.PlainText
                                 text: panel.state.activeFilterCount
-                                color: "white"
+                                color: Theme.textOnBrand
                                 font.pixelSize: 11
                                 font.bold: true
                             }
@@ -103,7 +103,7 @@ Rectangle {
                         checkable: true
                         checked: panel.state.periodFilter === modelData.value
                         font.capitalization: Font.MixedCase
-                        Material.foreground: checked ? "white" : Theme.textColor
+                        Material.foreground: checked ? Theme.textOnBrand : Theme.textColor
                         Accessible.name: "Период: " + text
                         onClicked: panel.state.setPeriodFilter(modelData.value)
                         // The chosen period is filled, the others tinted under the pointer:

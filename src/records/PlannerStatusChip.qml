@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import TezoCrm.Ui
+import TezoCrm.Records
 
 // A planner task's status as a coloured pill with its icon: the code and text the list model
 // gives.
@@ -10,17 +11,14 @@ Rectangle {
     property int code
     property string text
 
-    readonly property color tone: code === 3 ? "#15803D" : code === 4 ? "#64748B"
-                                  : code === 5 ? "#DC2626" : "#2563EB"
-    readonly property string glyph: code === 3 ? "check_circle" : code === 4 ? "cancel"
-                                    : code === 5 ? "error" : code === 2 ? "pending_actions"
-                                    : "fiber_new"
+    readonly property color tone: PlannerStatusLook.chipColor(code)
+    readonly property string glyph: PlannerStatusLook.icon(code)
 
     visible: text.length > 0
     implicitWidth: visible ? content.implicitWidth + 20 : 0
     implicitHeight: visible ? content.implicitHeight + 12 : 0
     radius: height / 2
-    color: Qt.rgba(tone.r, tone.g, tone.b, 0.09)
+    color: Theme.tint(tone, 0.09)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 

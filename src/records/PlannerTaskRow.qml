@@ -54,8 +54,8 @@ ItemDelegate {
 
     background: Rectangle {
         radius: Theme.rowRadius
-        color: row.focused ? Theme.brandTint : row.done ? "#F0FDF4" : row.cancelled ? "#F8FAFC"
-               : row.overdue ? "#FFF3F3" : Theme.surface
+        color: row.focused ? Theme.brandTint
+                           : PlannerStatusLook.rowTint(row.statusCode) ?? Theme.surface
         border.color: row.activeFocus || row.keyboardCurrent ? Theme.brand : Theme.border
         border.width: row.keyboardCurrent ? 2 : 1
         clip: true
@@ -110,7 +110,7 @@ ItemDelegate {
                     implicitWidth: children[0].implicitWidth + 20
                     implicitHeight: children[0].implicitHeight + 12
                     radius: height / 2
-                    color: Qt.rgba(0xF5 / 255, 0x9E / 255, 0x0B / 255, 0.12)
+                    color: Theme.tint(Theme.caution, 0.12)
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "Важно"
                     Row {
@@ -120,14 +120,14 @@ ItemDelegate {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "bolt"
                             size: 14
-                            color: "#B45309"
+                            color: Theme.cautionText
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Важно"
                             font.pixelSize: 12
                             font.bold: true
-                            color: "#B45309"
+                            color: Theme.cautionText
                         }
                     }
                 }
@@ -166,7 +166,7 @@ ItemDelegate {
             }
             RowIconButton {
                 glyph: "delete_outline"
-                color: "#DC2626"
+                color: Theme.negative
                 tip: "Удалить"
                 onClicked: row.act("delete")
             }

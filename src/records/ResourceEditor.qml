@@ -18,7 +18,7 @@ Dialog {
     // The duplicate banner's button: open the existing client, or take it where one is chosen.
     property string openClientText: "Открыть"
 
-    readonly property bool contracts: editor.definition.path === "contracts"
+    readonly property bool contracts: editor.definition.kind === RecordKind.Contracts
     readonly property bool sideBySide: contracts && formArea.width >= 800
 
     title: editor.title
@@ -139,8 +139,8 @@ Dialog {
         Layout.rightMargin: 24
         implicitHeight: duplicateRow.implicitHeight + 20
         radius: 10
-        color: "#FFF7E6"
-        border.color: "#F59E0B"
+        color: Theme.cautionTint
+        border.color: Theme.caution
         Accessible.role: Accessible.AlertMessage
         Accessible.name: dialog.editor.duplicateText
         RowLayout {

@@ -13,9 +13,9 @@ Item {
     id: page
 
     required property ResourcePageState state
-    readonly property string kind: state.definition.path
-    readonly property bool planner: kind === "planner"
-    readonly property bool contracts: kind === "contracts"
+    readonly property int kind: state.definition.kind
+    readonly property bool planner: kind === RecordKind.Planner
+    readonly property bool contracts: kind === RecordKind.Contracts
     readonly property bool narrow: width < 720
     property string pendingRemovalTitle
     readonly property Component pagingRow: Qt.createComponent("PagingRow.qml")
@@ -24,7 +24,7 @@ Item {
     signal rowOpened(var record)
 
     // Clients open their card, the other kinds their editor.
-    onRowOpened: record => page.kind === "clients" ? page.state.openClient(record)
+    onRowOpened: record => page.kind === RecordKind.Clients ? page.state.openClient(record)
                                                    : page.state.edit(record)
 
     // The editor dialog lives while the state has an editor.

@@ -20,11 +20,6 @@ QString CrmFormat::text(const QVariant &value) const
     return Json::displayText(value);
 }
 
-QString CrmFormat::plannerStatusName(int code) const
-{
-    return ::plannerStatusName(code);
-}
-
 QString CrmFormat::insurerLogo(int companyId) const
 {
     if (companyId < 1) return {};

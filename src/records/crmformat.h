@@ -25,7 +25,6 @@ public:
     Q_INVOKABLE bool isDateField(const QString &key) const;
     // The phone check's message; empty when the number is acceptable.
     Q_INVOKABLE QString phoneError(const QString &text) const;
-    Q_INVOKABLE QString plannerStatusName(int code) const;
     Q_INVOKABLE QString dateChipText(
         const QVariant &value, const QString &label, bool includeTime) const;
 };

@@ -2,6 +2,7 @@
 
 #include "isodatetime.h"
 #include "json.h"
+#include "plannerstatus.h"
 
 #include <QRegularExpression>
 
@@ -110,8 +111,8 @@ QString groupedThousands(const QString &integerPart)
 
 QString plannerStatusLabel(const QString &status)
 {
-    const QString name = status.size() == 1 ? plannerStatusName(status.toInt()) : QString();
-    return name.isEmpty() ? QStringLiteral("Не указан") : name;
+    const std::optional<PlannerStatus::Status> known = PlannerStatus::fromValue(status);
+    return known ? PlannerStatus::name(*known) : QStringLiteral("Не указан");
 }
 
 void appendWhenNotEmpty(QStringList &lines, const QString &prefix, const QString &value)
@@ -144,24 +145,6 @@ std::optional<double> readCrmDecimal(QString text)
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-QString plannerStatusName(int code)
-{
-    switch (code) {
-    case 1:
-        return QStringLiteral("Новая");
-    case 2:
-        return QStringLiteral("В работе");
-    case 3:
-        return QStringLiteral("Выполнена");
-    case 4:
-        return QStringLiteral("Отменена");
-    case 5:
-        return QStringLiteral("Просрочена");
-    default:
-        return {};
-    }
 }
 
 QString formatCrmDate(const QVariant &value, bool includeTime)

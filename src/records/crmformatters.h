@@ -37,10 +37,6 @@
 // std::nullopt when the text is not a finite number ("12 000" is not one).
 [[nodiscard]] std::optional<double> readCrmDecimal(QString text);
 
-// The name of a planner status by its code: 1 "Новая", 2 "В работе", 3 "Выполнена",
-// 4 "Отменена", 5 "Просрочена"; empty for any other code.
-[[nodiscard]] QString plannerStatusName(int code);
-
 // A planner task's details for the clipboard, one fact per line, no trailing newline.
 [[nodiscard]] QString plannerClipboardText(const QVariantMap &record);
 

@@ -3,7 +3,7 @@
 #include "crmformatters.h"
 #include "isodatetime.h"
 #include "json.h"
-#include "recordlistmodel.h"
+#include "plannerstatus.h"
 
 #include <QRegularExpression>
 
@@ -52,8 +52,7 @@ QString csvCellText(const ResourceField &field, const QVariantMap &record)
     case FieldKind::Select: {
         if (key == QLatin1String("status") && field.dictionary() == QStringLiteral("status")) {
             if (value.isEmpty()) return {};
-            return RecordListModel::plannerStatusText(
-                RecordListModel::plannerStatusCode(value, value == QLatin1String("5")));
+            return PlannerStatus::name(PlannerStatus::shown(value, value == QLatin1String("5")));
         }
         const QString name = Json::displayText(record.value(nameKey(key)));
         return name.isEmpty() ? value : name;

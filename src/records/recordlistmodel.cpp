@@ -13,11 +13,6 @@ QString idText(const QJsonValue &record)
     return Json::textForm(record.toObject().value(QStringLiteral("id")).toVariant());
 }
 
-QString statusOf(const QVariantMap &record)
-{
-    return Json::displayText(record.value(QStringLiteral("status")));
-}
-
 } // namespace
 
 RecordListModel::RecordListModel(QObject *parent)
@@ -128,24 +123,19 @@ QVariant RecordListModel::data(const QModelIndex &index, int role) const
     case OfflineRole:
         return record.value(QStringLiteral("_offline")).toBool();
     case DoneRole:
-        return statusOf(record) == QLatin1String("3");
+        return PlannerStatus::fromValue(record.value(QStringLiteral("status")))
+            == PlannerStatus::Done;
     case CancelledRole:
-        return statusOf(record) == QLatin1String("4");
+        return PlannerStatus::fromValue(record.value(QStringLiteral("status")))
+            == PlannerStatus::Cancelled;
     case OverdueRole:
         return overdue(record);
     case StatusCodeRole:
-        return plannerStatusCode(statusOf(record), overdue(record));
+        return int(shownStatus(record));
     case StatusTextRole:
-        return plannerStatusText(plannerStatusCode(statusOf(record), overdue(record)));
-    case AccentRole: {
-        // The bottom border of a planner row: done, cancelled, overdue, in work, otherwise.
-        const int code = plannerStatusCode(statusOf(record), overdue(record));
-        return code == 3 ? QStringLiteral("#22A447")
-            : code == 4  ? QStringLiteral("#94A3B8")
-            : code == 5  ? QStringLiteral("#EF2929")
-            : code == 2  ? QStringLiteral("#7C3AED")
-                         : QStringLiteral("#3B82F6");
-    }
+        return PlannerStatus::name(shownStatus(record));
+    case AccentRole:
+        return PlannerStatus::accent(shownStatus(record));
     case HeadingRole:
         return contractHeading(record);
     case ShowsContractTypeRole:
@@ -205,18 +195,9 @@ QString RecordListModel::dateFieldLabel(const QString &key, bool plannerPage)
     return {};
 }
 
-int RecordListModel::plannerStatusCode(const QString &status, bool overdue)
+PlannerStatus::Status RecordListModel::shownStatus(const QVariantMap &record) const
 {
-    if (status == QLatin1String("3")) return 3;
-    if (status == QLatin1String("4")) return 4;
-    if (overdue) return 5;
-    return status == QLatin1String("2") ? 2 : 1;
-}
-
-QString RecordListModel::plannerStatusText(int code)
-{
-    const QString name = plannerStatusName(code);
-    return name.isEmpty() ? plannerStatusName(1) : name;
+    return PlannerStatus::shown(record.value(QStringLiteral("status")), overdue(record));
 }
 
 QString RecordListModel::contractHeading(const QVariantMap &record)
@@ -268,9 +249,10 @@ QVariantList RecordListModel::dateChips(const QVariantMap &record) const
 
 bool RecordListModel::overdue(const QVariantMap &record) const
 {
-    const QString status = statusOf(record);
-    if (status == QLatin1String("5")) return true;
-    if (status == QLatin1String("3") || status == QLatin1String("4")) return false;
+    const std::optional<PlannerStatus::Status> status
+        = PlannerStatus::fromValue(record.value(QStringLiteral("status")));
+    if (status == PlannerStatus::Overdue) return true;
+    if (status == PlannerStatus::Done || status == PlannerStatus::Cancelled) return false;
     const std::optional<IsoDateTime> due
         = IsoDateTime::parse(Json::displayText(record.value(QStringLiteral("date"))));
     if (!due || !m_now.isValid()) return false;

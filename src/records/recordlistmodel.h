@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plannerstatus.h"
 #include "resourcedefinition.h"
 
 #include <QAbstractListModel>
@@ -78,10 +79,6 @@ public:
 
     // The label of a date chip for the key; planner pages show the due date unlabelled.
     [[nodiscard]] static QString dateFieldLabel(const QString &key, bool plannerPage);
-    // A planner task's status as its chip shows it: 3 done, 4 cancelled, 5 overdue (also a
-    // past due date), 2 in work, 1 anything else; and the chip's text.
-    [[nodiscard]] static int plannerStatusCode(const QString &status, bool overdue);
-    [[nodiscard]] static QString plannerStatusText(int code);
     // A contract's heading: the insurance's name (or "Договор") and " №" with its number.
     [[nodiscard]] static QString contractHeading(const QVariantMap &record);
     // The type line shows for a type code above 1 whose name does not begin with "нов".
@@ -93,6 +90,8 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    // What a planner task's chip shows: its status as sent, or overdue.
+    [[nodiscard]] PlannerStatus::Status shownStatus(const QVariantMap &record) const;
     [[nodiscard]] QVariantList dateChips(const QVariantMap &record) const;
     [[nodiscard]] bool overdue(const QVariantMap &record) const;
 

@@ -2,6 +2,15 @@
 
 #include <utility>
 
+RecordKind::Kind RecordKind::fromPath(QStringView path)
+{
+    if (path == u"clients") return Clients;
+    if (path == u"vehicles") return Vehicles;
+    if (path == u"planner") return Planner;
+    if (path == u"contracts") return Contracts;
+    return Other;
+}
+
 ResourceDefinition::ResourceDefinition(QString path, QString singular, QString icon,
     QList<ResourceField> fields, QStringList titleFields, QStringList subtitleFields)
     : m_path(std::move(path))

@@ -8,6 +8,24 @@
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
+// The kinds of record the service keeps, for views that differ by kind.
+namespace RecordKind {
+Q_NAMESPACE
+QML_ELEMENT
+
+enum Kind {
+    Other, // a path outside the four
+    Clients,
+    Vehicles,
+    Planner,
+    Contracts,
+};
+Q_ENUM_NS(Kind)
+
+// The kind whose records live under the path ("clients", "vehicles", "planner", "contracts").
+[[nodiscard]] Kind fromPath(QStringView path);
+} // namespace RecordKind
+
 // The static description of one record kind: its path in the service's record endpoints (also
 // its identity inside the app), its noun for titles, its avatar icon, the editor's fields in
 // display order and the keys that make a list row's title and subtitle. Immutable.
@@ -17,6 +35,7 @@ class ResourceDefinition
     QML_VALUE_TYPE(resourceDefinition)
 
     Q_PROPERTY(QString path READ path CONSTANT)
+    Q_PROPERTY(RecordKind::Kind kind READ kind CONSTANT)
     Q_PROPERTY(QString singular READ singular CONSTANT)
     Q_PROPERTY(QString icon READ icon CONSTANT)
     Q_PROPERTY(QVariantList fields READ fieldList CONSTANT)
@@ -30,6 +49,7 @@ public:
 
     // "clients", "vehicles", "planner" or "contracts".
     [[nodiscard]] const QString &path() const { return m_path; }
+    [[nodiscard]] RecordKind::Kind kind() const { return RecordKind::fromPath(m_path); }
     // The kind's noun in the accusative singular: "Добавить {singular}", "Удалить {singular}?".
     [[nodiscard]] const QString &singular() const { return m_singular; }
     // A Material Icons ligature name.

@@ -5,6 +5,7 @@
 #include "failuremessage.h"
 #include "json.h"
 #include "notificationservice.h"
+#include "plannerstatus.h"
 #include "recordcsv.h"
 #include "releaseshownstate.h"
 #include "settled.h"
@@ -186,9 +187,9 @@ QVariantList ResourcePageState::statusOptions()
 {
     QVariantList list{QVariantMap{{QStringLiteral("value"), QString()},
         {QStringLiteral("text"), QStringLiteral("Все статусы")}}};
-    for (int code = 1; code <= 5; ++code) {
-        list.append(QVariantMap{{QStringLiteral("value"), QString::number(code)},
-            {QStringLiteral("text"), plannerStatusName(code)}});
+    for (const PlannerStatus::Status status : PlannerStatus::all()) {
+        list.append(QVariantMap{{QStringLiteral("value"), QString::number(status)},
+            {QStringLiteral("text"), PlannerStatus::name(status)}});
     }
     return list;
 }
@@ -228,8 +229,8 @@ QString ResourcePageState::filterSummary() const
         parts.append(labelOf(PeriodOptions, m_periodFilter, QStringLiteral("Период")));
     }
     if (!m_status.isEmpty()) {
-        const QString name = m_status.size() == 1 ? plannerStatusName(m_status.toInt()) : QString();
-        parts.append(name.isEmpty() ? QStringLiteral("Статус") : name);
+        const std::optional<PlannerStatus::Status> status = PlannerStatus::fromValue(m_status);
+        parts.append(status ? PlannerStatus::name(*status) : QStringLiteral("Статус"));
     }
     if (!m_priority.isEmpty()) {
         const QString priority = labelOf(PriorityOptions, m_priority, QString());

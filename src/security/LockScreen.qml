@@ -100,13 +100,13 @@ Rectangle {
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: screen.storageFailed ? "refresh" : "fingerprint"
-                            color: "white"
+                            color: Theme.textOnBrand
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
                             text: unlockButton.text
-                            color: "white"
+                            color: Theme.textOnBrand
                             font.pixelSize: 16
                             font.bold: true
                         }

@@ -18,7 +18,7 @@ Button {
         textFormat: Text.PlainText
         text: button.text
         font: button.font
-        color: "white"
+        color: Theme.textOnBrand
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -28,7 +28,7 @@ Button {
         implicitWidth: 64
         implicitHeight: button.Material.buttonHeight
         radius: Theme.buttonRadius
-        color: !button.enabled ? Qt.rgba(button.fill.r, button.fill.g, button.fill.b, 0.45)
+        color: !button.enabled ? Theme.tint(button.fill, 0.45)
              : button.down ? Qt.darker(button.fill, 1.2)
              : button.hovered ? Qt.lighter(button.fill, 1.2) : button.fill
         border.width: button.visualFocus ? 2 : 0

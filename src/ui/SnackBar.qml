@@ -19,7 +19,7 @@ Rectangle {
     width: Math.min(label.implicitWidth + 48, parent.width - 32)
     height: label.implicitHeight + 28
     radius: 10
-    color: "#272D3B"
+    color: Theme.inverseSurface
     z: 100
     Accessible.role: Accessible.AlertMessage
     Accessible.name: label.text
@@ -28,7 +28,7 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         width: parent.width - 48
-        color: "white"
+        color: Theme.textOnBrand
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         textFormat: Text.PlainText

@@ -1,9 +1,10 @@
 // Rules every QML file of the program keeps, read from the sources: text that comes from the
 // service or a user is shown as written, never read as markup (an <img src> in a client's name
 // would be fetched), so every Text or Label whose text is bound rather than a fixed string says
-// how to read it.
+// how to read it; and every colour comes from the theme, where each has its name and meaning.
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -80,6 +81,46 @@ QStringList markupRisks(const QString &source)
     return risks;
 }
 
+// Colours written out in a QML text: "#RRGGBB" and the like, named colours, Qt.rgba() of
+// numbers. "transparent" is no colour.
+QStringList colourLiterals(const QString &source)
+{
+    static const QRegularExpression literal(QStringLiteral(
+        "\"#[0-9A-Fa-f]{3,8}\"|\"(white|black|red|green|blue|gr[ae]y|yellow|orange)\"|"
+        "Qt\\.(rgba|rgb|hsla|hsva)\\(\\s*[\\d.]"));
+    QStringList found;
+    const QStringList lines = source.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (literal.match(lines.at(i)).hasMatch()) {
+            found.append(QStringLiteral("line %1: %2").arg(i + 1).arg(lines.at(i).trimmed()));
+        }
+    }
+    return found;
+}
+
+// What the rule finds in each QML file of the program but those named.
+QStringList breaches(QStringList (*rule)(const QString &), const QStringList &exempt = {})
+{
+    QDirIterator files(QStringLiteral(TEZO_SOURCE_DIR "/src"), {QStringLiteral("*.qml")},
+        QDir::Files, QDirIterator::Subdirectories);
+    QStringList found;
+    int read = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ++read;
+        if (exempt.contains(QFileInfo(file).fileName())) continue;
+        if (!file.open(QIODevice::ReadOnly)) {
+            found.append(file.fileName() + QStringLiteral(" cannot be read"));
+            continue;
+        }
+        for (const QString &breach : rule(QString::fromUtf8(file.readAll()))) {
+            found.append(file.fileName() + QLatin1Char(' ') + breach);
+        }
+    }
+    if (read == 0) found.append(QStringLiteral("no QML files under " TEZO_SOURCE_DIR "/src"));
+    return found;
+}
+
 } // namespace
 
 class TestQmlSources : public QObject
@@ -119,19 +160,36 @@ private Q_SLOTS:
 
     void boundTextIsNeverReadAsMarkup()
     {
-        QDirIterator files(QStringLiteral(TEZO_SOURCE_DIR "/src"), {QStringLiteral("*.qml")},
-            QDir::Files, QDirIterator::Subdirectories);
-        QStringList found;
-        int read = 0;
-        while (files.hasNext()) {
-            QFile file(files.next());
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-            ++read;
-            for (const QString &risk : ::markupRisks(QString::fromUtf8(file.readAll()))) {
-                found.append(file.fileName() + QLatin1Char(' ') + risk);
-            }
-        }
-        QVERIFY(read > 0);
+        const QStringList found = breaches(::markupRisks);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void colourLiterals_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("literals");
+        QTest::newRow("hex") << "color: \"#DC2626\"" << 1;
+        QTest::newRow("hex with alpha") << "color: ok ? \"#24DC2626\" : Theme.surface" << 1;
+        QTest::newRow("named") << "border.color: \"white\"" << 1;
+        QTest::newRow("rgba of numbers")
+            << "color: Qt.rgba(14 / 255, 60 / 255, 123 / 255, 0.1)" << 1;
+        QTest::newRow("theme") << "color: Theme.negative" << 0;
+        QTest::newRow("a theme colour thinned") << "color: Theme.tint(Theme.brand, 0.2)" << 0;
+        QTest::newRow("rgba of a theme colour") << "color: Qt.rgba(tone.r, tone.g, tone.b, 1)" << 0;
+        QTest::newRow("transparent") << "color: \"transparent\"" << 0;
+        QTest::newRow("a word in a text") << "text: \"Whitelist\"" << 0;
+    }
+
+    void colourLiterals()
+    {
+        QFETCH(QString, qml);
+        QFETCH(int, literals);
+        QCOMPARE(::colourLiterals(qml).size(), literals);
+    }
+
+    void coloursComeFromTheTheme()
+    {
+        const QStringList found = breaches(::colourLiterals, {QStringLiteral("Theme.qml")});
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };

@@ -3,6 +3,7 @@
 #include "manualclock.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
+#include "plannerstatus.h"
 #include "recordingnotifier.h"
 #include "resourcepagestate.h"
 #include "resourceschema.h"
@@ -405,26 +406,31 @@ private Q_SLOTS:
         QCOMPARE(RecordListModel::companyId(record), company);
     }
 
+    // The status a task's chip shows, from the code as sent and whether it is overdue.
     void plannerStatusChip_data()
     {
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<QVariant>("status");
         QTest::addColumn<bool>("overdue");
         QTest::addColumn<QString>("text");
-        QTest::newRow("done wins over a past date") << "3" << true << "Выполнена";
-        QTest::newRow("cancelled") << "4" << false << "Отменена";
-        QTest::newRow("overdue") << "1" << true << "Просрочена";
-        QTest::newRow("in work") << "2" << false << "В работе";
-        QTest::newRow("anything else") << "" << false << "Новая";
+        QTest::newRow("done wins over a past date")
+            << QVariant(QStringLiteral("3")) << true << "Выполнена";
+        QTest::newRow("cancelled") << QVariant(QStringLiteral("4")) << false << "Отменена";
+        QTest::newRow("overdue") << QVariant(QStringLiteral("1")) << true << "Просрочена";
+        QTest::newRow("sent as overdue") << QVariant(QStringLiteral("5")) << true << "Просрочена";
+        QTest::newRow("in work") << QVariant(QStringLiteral("2")) << false << "В работе";
+        QTest::newRow("in work as a number") << QVariant(2.0) << false << "В работе";
+        QTest::newRow("done, spaced") << QVariant(QStringLiteral(" 3 ")) << false << "Выполнена";
+        QTest::newRow("two digits") << QVariant(QStringLiteral("23")) << false << "Новая";
+        QTest::newRow("not a digit of 1 to 5") << QVariant(QStringLiteral("٣")) << false << "Новая";
+        QTest::newRow("anything else") << QVariant(QStringLiteral("")) << false << "Новая";
     }
 
     void plannerStatusChip()
     {
-        QFETCH(QString, status);
+        QFETCH(QVariant, status);
         QFETCH(bool, overdue);
         QFETCH(QString, text);
-        QCOMPARE(
-            RecordListModel::plannerStatusText(RecordListModel::plannerStatusCode(status, overdue)),
-            text);
+        QCOMPARE(PlannerStatus::name(PlannerStatus::shown(status, overdue)), text);
     }
 
     // Within 500 pixels of the end the next page is asked for, once.

@@ -87,6 +87,61 @@ private Q_SLOTS:
         QTRY_VERIFY(child(view, "pagingRow") && child(view, "pagingRow")->isVisible());
     }
 
+    // A task's row takes its bar, background and chip from its status.
+    void plannerRowByStatus_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("accent");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("chipColor");
+        QTest::newRow("new") << R"("status":1,"date":"2030-01-01 10:00:00")"
+                             << "#3B82F6"
+                             << "#FFFFFF"
+                             << "fiber_new"
+                             << "#2563EB";
+        QTest::newRow("in work") << R"("status":2,"date":"2030-01-01 10:00:00")"
+                                 << "#7C3AED"
+                                 << "#FFFFFF"
+                                 << "pending_actions"
+                                 << "#2563EB";
+        QTest::newRow("past its date") << R"("status":2,"date":"2001-01-01 10:00:00")"
+                                       << "#EF2929"
+                                       << "#FFF3F3"
+                                       << "error"
+                                       << "#DC2626";
+        QTest::newRow("done") << R"("status":3,"date":"2001-01-01 10:00:00")"
+                              << "#22A447"
+                              << "#F0FDF4"
+                              << "check_circle"
+                              << "#15803D";
+        QTest::newRow("cancelled") << R"("status":"4","date":"2030-01-01 10:00:00")"
+                                   << "#94A3B8"
+                                   << "#F8FAFC"
+                                   << "cancel"
+                                   << "#64748B";
+    }
+
+    void plannerRowByStatus()
+    {
+        QFETCH(QString, task);
+        QFETCH(QString, accent);
+        QFETCH(QString, background);
+        QFETCH(QString, icon);
+        QFETCH(QString, chipColor);
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200,
+            R"({"data":{"items":[{"id":1,"name":"Позвонить",)" + task.toUtf8()
+                + R"(}],"total":1}})");
+        QQuickItem *view = show(plannerDefinition(), 1000);
+        QTRY_VERIFY(child(view, "accentBar"));
+        QQuickItem *bar = child(view, "accentBar");
+        QCOMPARE(bar->property("color").value<QColor>(), QColor(accent));
+        QCOMPARE(bar->parentItem()->property("color").value<QColor>(), QColor(background));
+        QQuickItem *statusIcon = child(view, "statusIcon");
+        QCOMPARE(statusIcon->property("name").toString(), icon);
+        QCOMPARE(statusIcon->property("color").value<QColor>(), QColor(chipColor));
+    }
+
     // A period chip asks again when clicked, even the chosen one, and the chosen one stays
     // marked: a click does not toggle it off.
     void periodChipsStayChosen()

@@ -26,6 +26,10 @@ struct PageWindow {
                   "    height: 900; visible: true\n    "
                 + page + " { objectName: \"page\"; anchors.fill: parent; state: window.state }\n}",
             QUrl());
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
         window.reset(component.createWithInitialProperties(
             {{QStringLiteral("state"), QVariant::fromValue(state)},
                 {QStringLiteral("width"), width}}));
