@@ -30,73 +30,30 @@ Item {
         anchors.topMargin: 16
         spacing: 12
 
-        TextField {
+        SearchField {
             id: searchField
             objectName: "communicationsSearch"
+            submitObjectName: "communicationsSubmit"
             Layout.fillWidth: true
             placeholderText: "Поиск по клиенту, договору или тексту"
-            leftPadding: 40
-            rightPadding: 44
-            selectByMouse: true
             text: page.state.searchText
             Accessible.name: "Поиск по клиенту, договору или тексту"
             onTextEdited: page.state.searchText = text
-            onAccepted: page.state.refresh()
-            background: Rectangle {
-                implicitHeight: 48
-                radius: Theme.fieldRadius
-                color: Theme.surface
-                border.color: searchField.activeFocus ? Theme.brand : Theme.border
-                border.width: 1
-            }
-            Icon {
-                anchors.left: parent.left
-                anchors.leftMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                name: "search"
-            }
-            ToolButton {
-                objectName: "communicationsSubmit"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: "arrow_forward"
-                font.family: Theme.iconFamily
-                font.pixelSize: 20
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Найти"
-                ToolTip.visible: hovered
-                ToolTip.text: "Найти (Enter)"
-                onClicked: page.state.refresh()
-            }
+            onSubmitted: page.state.refresh()
         }
 
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            DelayedBusyIndicator {
-                objectName: "communicationsProgress"
-                anchors.centerIn: parent
-                active: page.state.loading
-            }
-
-            ErrorPanel {
-                objectName: "errorPanel"
+            PageStatus {
                 anchors.fill: parent
-                visible: !page.state.loading && page.state.error.length > 0
-                text: page.state.error
-            }
-
-            Label {
-                objectName: "communicationsEmpty"
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 32, 480)
-                visible: !page.state.loading && page.state.error.length === 0
-                         && page.state.model.count === 0
-                text: "История общения пока пуста"
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                color: Theme.muted
+                loading: page.state.loading
+                error: page.state.error
+                empty: page.state.model.count === 0
+                emptyText: "История общения пока пуста"
+                busyObjectName: "communicationsProgress"
+                emptyObjectName: "communicationsEmpty"
             }
 
             ListView {

@@ -72,12 +72,10 @@ Popup {
                 anchors.rightMargin: 8
                 spacing: 4
 
-                ToolButton {
+                IconButton {
                     objectName: "searchBack"
-                    text: "arrow_back"
-                    font.family: Theme.iconFamily
+                    glyph: "arrow_back"
                     font.pixelSize: 24
-                    font.capitalization: Font.MixedCase
                     focusPolicy: Qt.NoFocus
                     Accessible.name: "Назад"
                     ToolTip.visible: hovered
@@ -101,13 +99,11 @@ Popup {
                     Keys.onEnterPressed: dialog.search.accept()
                     Keys.onEscapePressed: dialog.close()
                 }
-                ToolButton {
+                IconButton {
                     objectName: "searchClear"
                     visible: dialog.search.query.length > 0
-                    text: "close"
-                    font.family: Theme.iconFamily
+                    glyph: "close"
                     font.pixelSize: 24
-                    font.capitalization: Font.MixedCase
                     focusPolicy: Qt.NoFocus
                     Accessible.name: "Очистить"
                     ToolTip.visible: hovered

@@ -208,13 +208,11 @@ Rectangle {
             anchors.rightMargin: 8
             spacing: 0
 
-            ToolButton {
+            IconButton {
                 objectName: "menuButton"
                 visible: !screen.wide
-                text: "menu"
-                font.family: Theme.iconFamily
+                glyph: "menu"
                 font.pixelSize: 24
-                font.capitalization: Font.MixedCase
                 Accessible.name: "Меню разделов"
                 ToolTip.visible: hovered
                 ToolTip.text: "Меню разделов"
@@ -243,12 +241,10 @@ Rectangle {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            ToolButton {
+            IconButton {
                 objectName: "searchButton"
-                text: "search"
-                font.family: Theme.iconFamily
+                glyph: "search"
                 font.pixelSize: 24
-                font.capitalization: Font.MixedCase
                 enabled: screen.home.session.signedIn
                 onClicked: searchDialog.openSearch()
                 Accessible.name: "Глобальный поиск"
@@ -268,12 +264,10 @@ Rectangle {
                 elide: Text.ElideRight
                 color: Theme.textColor
             }
-            ToolButton {
+            IconButton {
                 objectName: "signOutButton"
-                text: "logout"
-                font.family: Theme.iconFamily
+                glyph: "logout"
                 font.pixelSize: 24
-                font.capitalization: Font.MixedCase
                 Accessible.name: "Выйти"
                 ToolTip.visible: hovered
                 ToolTip.text: "Выйти"
@@ -309,36 +303,13 @@ Rectangle {
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: popupDeleteDialog
         property var popup: ({})
         objectName: "popupDeleteDialog"
-        anchors.centerIn: parent
-        modal: true
+        preferredWidth: 440
         title: "Удалить напоминание?"
-        width: Math.min(440, screen.width - 32)
-        Label {
-            width: parent.width
-            text: "Задача будет удалена из планировщика без возможности восстановления."
-            wrapMode: Text.Wrap
-        }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            padding: 16
-            spacing: 8
-            Button {
-                text: "Удалить"
-                highlighted: true
-                Accessible.name: text
-                onClicked: popupDeleteDialog.accept()
-            }
-            Button {
-                text: "Отмена"
-                flat: true
-                Accessible.name: text
-                onClicked: popupDeleteDialog.reject()
-            }
-        }
+        message: "Задача будет удалена из планировщика без возможности восстановления."
         onAccepted: screen.home.requestDeletePopup(popup)
     }
 

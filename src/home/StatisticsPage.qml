@@ -74,16 +74,14 @@ Item {
                     }
                 }
                 // A tonal icon button.
-                ToolButton {
+                IconButton {
                     id: refreshButton
                     objectName: "refreshButton"
                     Layout.alignment: Qt.AlignTop
                     implicitWidth: 44
                     implicitHeight: 44
-                    text: "refresh"
-                    font.family: Theme.iconFamily
+                    glyph: "refresh"
                     font.pixelSize: 22
-                    font.capitalization: Font.MixedCase
                     Material.foreground: Theme.brand
                     Accessible.name: "Обновить"
                     Accessible.description: "F5"

@@ -93,13 +93,11 @@ Dialog {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
             }
-            ToolButton {
+            IconButton {
                 visible: searchField.text.length > 0
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: "close"
-                font.family: Theme.iconFamily
-                font.capitalization: Font.MixedCase
+                glyph: "close"
                 Accessible.name: "Очистить"
                 ToolTip.visible: hovered
                 ToolTip.text: "Очистить"

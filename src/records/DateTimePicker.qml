@@ -65,10 +65,8 @@ Dialog {
 
         RowLayout {
             Layout.fillWidth: true
-            ToolButton {
-                text: "chevron_left"
-                font.family: Theme.iconFamily
-                font.capitalization: Font.MixedCase
+            IconButton {
+                glyph: "chevron_left"
                 Accessible.name: "Предыдущий месяц (Page Up)"
                 onClicked: picker.moveMonths(-1)
             }
@@ -79,10 +77,8 @@ Dialog {
                 text: picker.monthNames[grid.month] + " " + grid.year
                 font.bold: true
             }
-            ToolButton {
-                text: "chevron_right"
-                font.family: Theme.iconFamily
-                font.capitalization: Font.MixedCase
+            IconButton {
+                glyph: "chevron_right"
                 Accessible.name: "Следующий месяц (Page Down)"
                 onClicked: picker.moveMonths(1)
             }

@@ -129,6 +129,7 @@ ColumnLayout {
                 id: chip
                 required property int index
                 readonly property var modelData: field.statuses[index]
+                objectName: "statusChoice"
                 readonly property string code: modelData.value
                 readonly property string name: modelData.name
                 readonly property bool selected: field.value === code
@@ -214,12 +215,10 @@ ColumnLayout {
                 color: dateBox.shown.length > 0 ? Theme.textColor : Theme.muted
                 elide: Text.ElideRight
             }
-            ToolButton {
+            IconButton {
                 visible: !field.fieldInfo.required && field.value.length > 0
-                text: "close"
-                font.family: Theme.iconFamily
+                glyph: "close"
                 font.pixelSize: 20
-                font.capitalization: Font.MixedCase
                 Accessible.name: "Очистить"
                 ToolTip.visible: hovered
                 ToolTip.text: "Очистить"

@@ -218,37 +218,13 @@ Dialog {
         onRejected: dialog.editor.closePicker()
     }
 
-    Dialog {
+    ConfirmDialog {
         id: discardDialog
         parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         title: "Отменить изменения?"
-        width: Math.min(420, (parent ? parent.width : 420) - 32)
-        Label {
-            width: parent.width
-            text: "Введённые данные не будут сохранены."
-            wrapMode: Text.Wrap
-        }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            padding: 16
-            spacing: 8
-            Button {
-                text: "Не сохранять"
-                highlighted: true
-                Accessible.name: text
-                onClicked: {
-                    discardDialog.close();
-                    dialog.cancelled();
-                }
-            }
-            Button {
-                text: "Продолжить"
-                flat: true
-                Accessible.name: text
-                onClicked: discardDialog.close()
-            }
-        }
+        message: "Введённые данные не будут сохранены."
+        confirmText: "Не сохранять"
+        cancelText: "Продолжить"
+        onAccepted: dialog.cancelled()
     }
 }

@@ -122,42 +122,14 @@ Item {
             Layout.fillWidth: true
             spacing: 12
 
-            TextField {
+            SearchField {
                 id: searchField
                 objectName: "searchField"
+                submitObjectName: "searchSubmit"
                 Layout.fillWidth: true
                 placeholderText: "Поиск"
-                leftPadding: 40
-                rightPadding: 44
-                selectByMouse: true
                 Accessible.name: "Поиск (Ctrl+F)"
-                onAccepted: page.state.search(text)
-                background: Rectangle {
-                    implicitHeight: 48
-                    radius: Theme.fieldRadius
-                    color: Theme.surface
-                    border.color: searchField.activeFocus ? Theme.brand : Theme.border
-                    border.width: 1
-                }
-                Icon {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "search"
-                }
-                ToolButton {
-                    objectName: "searchSubmit"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "arrow_forward"
-                    font.family: Theme.iconFamily
-                    font.pixelSize: 20
-                    font.capitalization: Font.MixedCase
-                    Accessible.name: "Найти"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Найти (Enter)"
-                    onClicked: page.state.search(searchField.text)
-                }
+                onSubmitted: text => page.state.search(text)
             }
             FilledButton {
                 objectName: "addButton"
@@ -229,25 +201,15 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            DelayedBusyIndicator {
-                anchors.centerIn: parent
-                active: page.state.loading
-            }
-            ErrorPanel {
-                objectName: "errorPanel"
+            PageStatus {
                 anchors.fill: parent
-                visible: !page.state.loading && page.state.error.length > 0
-                text: page.state.error
+                loading: page.state.loading
+                error: page.state.error
+                empty: page.state.model.count === 0
+                emptyText: "Записей пока нет"
+                emptyObjectName: "emptyText"
                 retryText: "Повторить"
                 onRetry: page.state.reload()
-            }
-            Label {
-                objectName: "emptyText"
-                anchors.centerIn: parent
-                visible: !page.state.loading && page.state.error.length === 0
-                         && page.state.model.count === 0
-                text: "Записей пока нет"
-                color: Theme.muted
             }
 
             ListView {
@@ -375,37 +337,12 @@ Item {
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: removeDialog
         objectName: "removeDialog"
-        anchors.centerIn: parent
-        modal: true
+        confirmObjectName: "confirmRemove"
         title: "Подтвердите удаление"
-        width: Math.min(420, page.width - 32)
-        Label {
-            width: parent.width
-            textFormat: Text.PlainText
-            text: "Удалить " + (page.contracts ? "договор" : page.state.definition.singular) + "?"
-            wrapMode: Text.Wrap
-        }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            padding: 16
-            spacing: 8
-            Button {
-                objectName: "confirmRemove"
-                text: "Удалить"
-                highlighted: true
-                Accessible.name: text
-                onClicked: removeDialog.accept()
-            }
-            Button {
-                text: "Отмена"
-                flat: true
-                Accessible.name: text
-                onClicked: removeDialog.reject()
-            }
-        }
+        message: "Удалить " + (page.contracts ? "договор" : page.state.definition.singular) + "?"
         onAccepted: page.state.requestRemove(page.pendingRemoval)
     }
 }

@@ -4,19 +4,15 @@ import QtQuick.Controls.Material
 import TezoCrm.Ui
 
 // An icon button of a row's actions; the tooltip is also its accessible name.
-ToolButton {
+IconButton {
     id: button
 
-    property string glyph
     property string tip
     property color color: Theme.brand
 
     // Seven fit the 310-pixel action column of a wide contract card.
     implicitWidth: 44
-    text: glyph
-    font.family: Theme.iconFamily
     font.pixelSize: 22
-    font.capitalization: Font.MixedCase
     Material.foreground: enabled ? color : Theme.muted
     Accessible.name: tip
     ToolTip.visible: hovered && tip.length > 0

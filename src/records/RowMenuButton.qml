@@ -5,16 +5,14 @@ import QtQuick.Controls
 import TezoCrm.Ui
 
 // The "more" button at the end of a row and its menu; entries are {value, text, enabled}.
-ToolButton {
+IconButton {
     id: button
 
     property var entries: []
     signal chosen(string value)
 
-    text: "more_vert"
-    font.family: Theme.iconFamily
+    glyph: "more_vert"
     font.pixelSize: 22
-    font.capitalization: Font.MixedCase
     Accessible.name: "Действия"
     ToolTip.visible: hovered
     ToolTip.text: "Действия"

@@ -98,17 +98,15 @@ ColumnLayout {
             }
         }
 
-        ToolButton {
+        IconButton {
             id: trailing
             objectName: field.objectName + "Eye"
             anchors.right: parent.right
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             visible: field.trailingIcon.length > 0
-            text: field.trailingIcon
-            font.family: Theme.iconFamily
+            glyph: field.trailingIcon
             font.pixelSize: 22
-            font.capitalization: Font.MixedCase
             focusPolicy: Qt.NoFocus
             ToolTip.visible: hovered
             ToolTip.text: field.trailingTooltip

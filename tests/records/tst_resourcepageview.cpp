@@ -283,6 +283,23 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = view->findChild<QObject *>(QStringLiteral("resourceEditor"))));
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Добавить задачу"));
+        // The status choices, a new task's chosen; a click chooses another. (Every field makes
+        // them; the status field shows them.)
+        QList<QQuickItem *> statuses
+            = findItems(dialog->property("contentItem").value<QQuickItem *>(), "statusChoice");
+        statuses.removeIf([](const QQuickItem *status) { return !status->isVisible(); });
+        QStringList names;
+        for (QQuickItem *status : statuses)
+            names.append(status->property("name").toString());
+        QCOMPARE(names,
+            (QStringList{QStringLiteral("Новая"), QStringLiteral("В работе"),
+                QStringLiteral("Выполнена"), QStringLiteral("Отменена"),
+                QStringLiteral("Просрочена")}));
+        QVERIFY(statuses.at(0)->property("checked").toBool());
+        QVERIFY(QMetaObject::invokeMethod(statuses.at(2), "clicked"));
+        QCOMPARE(m_state->editor()->text(QStringLiteral("status")), QStringLiteral("3"));
+        QTRY_VERIFY(statuses.at(2)->property("checked").toBool());
+        QVERIFY(!statuses.at(0)->property("checked").toBool());
 
         QObject *save = dialog->findChild<QObject *>(QStringLiteral("editorSave"));
         QVERIFY(save);
