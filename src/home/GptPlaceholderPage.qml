@@ -11,60 +11,31 @@ Item {
 
     required property GptPlaceholderState state
 
-    Rectangle {
+    InfoCard {
         objectName: "gptCard"
         anchors.centerIn: parent
         width: Math.min(600, page.width - 32)
-        height: content.implicitHeight + 56
-        radius: Theme.cardRadius
-        color: Theme.surface
-        border.color: Theme.border
+        glyph: "auto_awesome"
+        heading: "GPT-консультант"
 
-        ColumnLayout {
-            id: content
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.margins: 28
-            spacing: 0
-
-            Icon {
-                Layout.alignment: Qt.AlignHCenter
-                name: "auto_awesome"
-                size: 64
-                color: Theme.brand
-            }
-            Label {
-                Layout.fillWidth: true
-                Layout.topMargin: 18
-                text: "GPT-консультант"
-                font.pixelSize: 24
-                font.weight: Font.DemiBold
-                color: Theme.textColor
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            Label {
-                objectName: "gptLimit"
-                Layout.fillWidth: true
-                Layout.topMargin: 8
-                text: "Доступный лимит: " + page.state.limit
-                textFormat: Text.PlainText
-                font.weight: Font.DemiBold
-                color: Theme.textColor
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
-            Label {
-                Layout.fillWidth: true
-                Layout.topMargin: 14
-                text: "Старый модуль обращается к внешнему сервису по незащищённому HTTP. В приложении он временно заблокирован до подключения защищённого шлюза; лимит запросов не расходуется."
-                color: Theme.muted
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-            }
+        Label {
+            objectName: "gptLimit"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            text: "Доступный лимит: " + page.state.limit
+            textFormat: Text.PlainText
+            font.weight: Font.DemiBold
+            color: Theme.textColor
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.topMargin: 14
+            text: "Старый модуль обращается к внешнему сервису по незащищённому HTTP. В приложении он временно заблокирован до подключения защищённого шлюза; лимит запросов не расходуется."
+            color: Theme.muted
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
         }
     }
 }

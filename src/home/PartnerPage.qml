@@ -19,106 +19,76 @@ Item {
         clip: true
         ScrollBar.vertical: ScrollBar { }
 
-        Rectangle {
+        InfoCard {
             id: card
             objectName: "partnerCard"
             anchors.centerIn: parent
             width: Math.min(680, page.width - 32)
-            implicitHeight: content.implicitHeight + 56
-            height: implicitHeight
-            radius: Theme.cardRadius
-            color: Theme.surface
-            border.color: Theme.border
+            glyph: "handshake"
+            heading: "Зарабатывайте 10% с каждой оплаты"
 
-            ColumnLayout {
-                id: content
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.margins: 28
-                spacing: 0
-
-                Icon {
-                    Layout.alignment: Qt.AlignHCenter
-                    name: "handshake"
-                    size: 64
-                    color: Theme.brand
-                }
-                Label {
-                    Layout.fillWidth: true
-                    Layout.topMargin: 18
-                    text: "Зарабатывайте 10% с каждой оплаты"
-                    font.pixelSize: 24
-                    font.weight: Font.DemiBold
-                    color: Theme.textColor
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
-                }
-                Label {
-                    Layout.fillWidth: true
-                    Layout.topMargin: 12
-                    text: "Передайте персональную ссылку. За каждого привлечённого пользователя действует существующая партнёрская программа TEZO CRM."
-                    color: Theme.muted
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                }
-                TextEdit {
-                    objectName: "partnerLink"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 20
-                    text: page.state.link
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.WrapAnywhere
-                    horizontalAlignment: TextEdit.AlignHCenter
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                    color: Theme.brand
-                    selectionColor: Theme.brandTint
-                    selectedTextColor: Theme.brand
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: "Персональная ссылка: " + text
-                }
-                Button {
-                    id: copyButton
-                    objectName: "copyLinkButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 12
-                    enabled: page.state.canCopy
-                    highlighted: true
-                    font.capitalization: Font.MixedCase
-                    text: "Скопировать ссылку"
-                    Accessible.name: text
-                    onClicked: page.state.copyLink()
-                    contentItem: Row {
-                        spacing: 8
-                        Icon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "content_copy"
-                            size: 18
-                            color: copyButton.enabled ? Theme.textOnBrand : Theme.muted
-                        }
-                        Label {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "Скопировать ссылку"
-                            color: copyButton.enabled ? Theme.textOnBrand : Theme.muted
-                            font.weight: Font.DemiBold
-                        }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                text: "Передайте персональную ссылку. За каждого привлечённого пользователя действует существующая партнёрская программа TEZO CRM."
+                color: Theme.muted
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            TextEdit {
+                objectName: "partnerLink"
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                text: page.state.link
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                horizontalAlignment: TextEdit.AlignHCenter
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: Theme.brand
+                selectionColor: Theme.brandTint
+                selectedTextColor: Theme.brand
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Персональная ссылка: " + text
+            }
+            Button {
+                id: copyButton
+                objectName: "copyLinkButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 12
+                enabled: page.state.canCopy
+                highlighted: true
+                font.capitalization: Font.MixedCase
+                text: "Скопировать ссылку"
+                Accessible.name: text
+                onClicked: page.state.copyLink()
+                contentItem: Row {
+                    spacing: 8
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "content_copy"
+                        size: 18
+                        color: copyButton.enabled ? Theme.textOnBrand : Theme.muted
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Скопировать ссылку"
+                        color: copyButton.enabled ? Theme.textOnBrand : Theme.muted
+                        font.weight: Font.DemiBold
                     }
                 }
-                Label {
-                    objectName: "partnerSite"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 12
-                    text: "Статистика и рекламные материалы: " + page.state.partnerSite
-                    textFormat: Text.PlainText
-                    color: Theme.muted
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                }
+            }
+            Label {
+                objectName: "partnerSite"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                text: "Статистика и рекламные материалы: " + page.state.partnerSite
+                textFormat: Text.PlainText
+                color: Theme.muted
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
             }
         }
     }
