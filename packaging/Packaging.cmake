@@ -17,6 +17,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/pam/tezo-crm DESTINATION ${TEZO_PAM_DIR}
 # through the bus (for a notification clicked while it is closed, too), by the service file.
 install(FILES ${tezo_linux_dir}/ru.tezo.crm.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT crm)
+# Its Exec names the program where it is installed: the package installs under the same prefix.
 configure_file(${tezo_linux_dir}/ru.tezo.crm.service.in
     ${CMAKE_BINARY_DIR}/packaging/crm/ru.tezo.crm.service @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/crm/ru.tezo.crm.service
@@ -54,6 +55,7 @@ add_custom_target(tezo_icons ALL DEPENDS ${tezo_icon_files})
 set_target_properties(tezo-crm tezo-demo-service PROPERTIES INSTALL_RPATH "")
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PACKAGE_VENDOR "TEZO")
 # The only address the project has; the packages need a maintainer line.
 set(CPACK_PACKAGE_CONTACT "TEZO <${TEZO_ADMIN_EMAIL}>")

@@ -43,7 +43,7 @@ void HomeScreenState::start()
 {
     openNotification();
     // The first page: the overview, unless a clicked notification has opened a record.
-    if (m_section == CrmSection::Dashboard && !m_dashboardPage) {
+    if (m_section == CrmSection::Dashboard && !m_page) {
         showPage(CrmSection::Dashboard, 0, m_pageVersion);
     }
     startDetached(loadPopups(), "Loading the scheduler pop-ups");
@@ -130,7 +130,7 @@ QCoro::Task<> HomeScreenState::dropPopup(QVariantMap popup, bool remove)
     setPopups(std::move(remaining));
     if (!remove) co_return;
     // A deleted task leaves the overview's lists and counts, and its desktop reminder goes.
-    if (m_dashboardPage) m_dashboardPage->refresh();
+    if (DashboardState *dashboard = dashboardPage()) dashboard->refresh();
     if (m_notifications && m_api) {
         startDetached(m_notifications->synchronizeFromService(m_api),
             "Notification synchronisation after a deleted task");
@@ -161,49 +161,105 @@ void HomeScreenState::setPopups(QVariantList popups)
     Q_EMIT popupsChanged();
 }
 
-namespace {
-
-struct PageView {
-    const char *file;
-    const char *name;
-};
-
-// The view of the page shown: its file and its object name.
-PageView pageViewOf(const HomeScreenState &home)
+const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
 {
-    if (home.resourcePage()) return {"qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage"};
-    if (home.dashboardPage()) return {"qrc:/TezoCrm/Home/DashboardPage.qml", "dashboardPage"};
-    if (home.statisticsPage()) return {"qrc:/TezoCrm/Home/StatisticsPage.qml", "statisticsPage"};
-    if (home.settingsPage()) return {"qrc:/TezoCrm/Settings/SettingsPage.qml", "settingsPage"};
-    if (home.communicationsPage())
-        return {"qrc:/TezoCrm/Home/CommunicationsPage.qml", "communicationsPage"};
-    if (home.partnerPage()) return {"qrc:/TezoCrm/Home/PartnerPage.qml", "partnerPage"};
-    if (home.gptPage()) return {"qrc:/TezoCrm/Home/GptPlaceholderPage.qml", "gptPage"};
-    if (home.section() == CrmSection::Sms)
-        return {"qrc:/TezoCrm/Home/SmsPlaceholderPage.qml", "smsPage"};
-    return {"qrc:/TezoCrm/Home/NotReadyPage.qml", "notReadyPage"};
+    // A record section's list page; its first page is asked for at once.
+    const auto records = [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+        const ResourceDefinition *definition
+            = definitionFor(CrmSection::resourcePath(home.m_section));
+        if (!definition) return nullptr;
+        auto page = std::make_unique<ResourcePageState>(
+            home.m_api, *definition, home.m_focusId, home.m_notifications.data(), home.m_clock);
+        page->reload();
+        return page;
+    };
+    static const std::vector<PageRow> rows{
+        {CrmSection::Clients, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
+        {CrmSection::Vehicles, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
+        {CrmSection::Contracts, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
+        {CrmSection::Planner, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
+        {CrmSection::Dashboard, "qrc:/TezoCrm/Home/DashboardPage.qml", "dashboardPage",
+            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+                auto page = std::make_unique<DashboardState>(home.m_api);
+                // Queued: opening a record replaces this page, which is not to go while it
+                // emits.
+                connect(page.get(), &DashboardState::openRequested, &home,
+                    &HomeScreenState::openResource, Qt::QueuedConnection);
+                page->refresh();
+                return page;
+            }},
+        {CrmSection::Statistics, "qrc:/TezoCrm/Home/StatisticsPage.qml", "statisticsPage",
+            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+                auto page = std::make_unique<StatisticsState>(home.m_api);
+                page->refresh();
+                return page;
+            }},
+        {CrmSection::Settings, "qrc:/TezoCrm/Settings/SettingsPage.qml", "settingsPage",
+            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+                auto page = std::make_unique<SettingsState>(home.m_api, home.m_notifications.data(),
+                    home.m_appLock.data(), QStringLiteral(TEZO_ADMIN_EMAIL));
+                page->setBackgroundMode(home.m_backgroundMode.data());
+                page->start();
+                return page;
+            }},
+        {CrmSection::Communications, "qrc:/TezoCrm/Home/CommunicationsPage.qml",
+            "communicationsPage",
+            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+                auto page = std::make_unique<CommunicationsState>(home.m_api);
+                page->refresh();
+                return page;
+            }},
+        {CrmSection::Partner, "qrc:/TezoCrm/Home/PartnerPage.qml", "partnerPage",
+            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+                auto page = std::make_unique<PartnerState>(home.m_session->profile());
+                // The link follows the profile's refreshes.
+                connect(home.m_session, &SessionController::profileChanged, page.get(),
+                    [partner = page.get(), session = home.m_session] {
+                        partner->setProfile(session->profile());
+                    });
+                return page;
+            }},
+        {CrmSection::Gpt, "qrc:/TezoCrm/Home/GptPlaceholderPage.qml", "gptPage",
+            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+                auto page = std::make_unique<GptPlaceholderState>(home.m_api);
+                page->refresh();
+                return page;
+            }},
+        {CrmSection::Sms, "qrc:/TezoCrm/Home/SmsPlaceholderPage.qml", "smsPage", nullptr},
+    };
+    return rows;
 }
 
-} // namespace
+const HomeScreenState::PageRow &HomeScreenState::pageRow() const
+{
+    static const PageRow notReady{
+        CrmSection::Dashboard, "qrc:/TezoCrm/Home/NotReadyPage.qml", "notReadyPage", nullptr};
+    const PageRow *row = rowOf(m_section);
+    // A page whose state is not made (yet) is not ready either.
+    return row && (!row->make || m_page) ? *row : notReady;
+}
+
+const HomeScreenState::PageRow *HomeScreenState::rowOf(CrmSection::Section section)
+{
+    const std::vector<PageRow> &rows = pageRows();
+    const auto found = std::find_if(rows.cbegin(), rows.cend(),
+        [section](const PageRow &row) { return row.section == section; });
+    return found == rows.cend() ? nullptr : &*found;
+}
 
 QObject *HomeScreenState::pageState() const
 {
-    for (QObject *state : std::initializer_list<QObject *>{m_resourcePage.get(),
-             m_dashboardPage.get(), m_statisticsPage.get(), m_settingsPage.get(),
-             m_communicationsPage.get(), m_partnerPage.get(), m_gptPage.get()}) {
-        if (state) return state;
-    }
-    return nullptr;
+    return m_page.get();
 }
 
 QString HomeScreenState::pageFile() const
 {
-    return QString::fromLatin1(pageViewOf(*this).file);
+    return QString::fromLatin1(pageRow().file);
 }
 
 QString HomeScreenState::pageName() const
 {
-    return QString::fromLatin1(pageViewOf(*this).name);
+    return QString::fromLatin1(pageRow().name);
 }
 
 QString HomeScreenState::pageKey() const
@@ -245,16 +301,6 @@ void HomeScreenState::signOut()
     m_session->signOut();
 }
 
-namespace {
-
-// Lets go of a page's state: it goes once the view that shows it has let go of it too.
-template<typename State> void dropLater(std::unique_ptr<State> &state)
-{
-    if (state) state.release()->deleteLater();
-}
-
-} // namespace
-
 void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int version)
 {
     m_section = section;
@@ -262,51 +308,12 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     m_pageVersion = version;
     // Every change of the page's identity makes a fresh page: search, scroll and data go. The
     // old page's state goes after the view has let go of it.
-    dropLater(m_resourcePage);
-    dropLater(m_dashboardPage);
-    dropLater(m_statisticsPage);
-    dropLater(m_settingsPage);
-    dropLater(m_communicationsPage);
-    dropLater(m_partnerPage);
-    dropLater(m_gptPage);
-    const QString path = CrmSection::resourcePath(section);
-    if (const ResourceDefinition *definition = definitionFor(path)) {
-        m_resourcePage = std::make_unique<ResourcePageState>(
-            m_api, *definition, m_focusId, m_notifications.data(), m_clock);
-        m_resourcePage->reload();
-    } else if (section == CrmSection::Dashboard) {
-        m_dashboardPage = std::make_unique<DashboardState>(m_api);
-        // Queued: opening a record replaces this page, which is not to go while it emits.
-        connect(m_dashboardPage.get(), &DashboardState::openRequested, this,
-            &HomeScreenState::openResource, Qt::QueuedConnection);
-        m_dashboardPage->refresh();
-    } else if (section == CrmSection::Statistics) {
-        m_statisticsPage = std::make_unique<StatisticsState>(m_api);
-        m_statisticsPage->refresh();
-    } else if (section == CrmSection::Settings) {
-        m_settingsPage = std::make_unique<SettingsState>(
-            m_api, m_notifications.data(), m_appLock.data(), QStringLiteral(TEZO_ADMIN_EMAIL));
-        m_settingsPage->setBackgroundMode(m_backgroundMode.data());
-        m_settingsPage->start();
-    } else if (section == CrmSection::Communications) {
-        m_communicationsPage = std::make_unique<CommunicationsState>(m_api);
-        m_communicationsPage->refresh();
-    } else if (section == CrmSection::Partner) {
-        m_partnerPage = std::make_unique<PartnerState>(m_session->profile());
-        // The link follows the profile's refreshes.
-        connect(m_session, &SessionController::profileChanged, m_partnerPage.get(),
-            [page = m_partnerPage.get(), session = m_session] {
-                page->setProfile(session->profile());
-            });
-    } else if (section == CrmSection::Gpt) {
-        m_gptPage = std::make_unique<GptPlaceholderState>(m_api);
-        m_gptPage->refresh();
-    }
+    if (m_page) m_page.release()->deleteLater();
+    const PageRow *row = rowOf(section);
+    if (row && row->make) m_page = row->make(*this);
     // The page's snack-bar lines are the screen's.
-    if (auto *state = qobject_cast<PageState *>(pageState())) {
-        connect(state, &PageState::message, this, &HomeScreenState::message);
-    } else if (m_partnerPage) {
-        connect(m_partnerPage.get(), &PartnerState::message, this, &HomeScreenState::message);
+    if (m_page && m_page->metaObject()->indexOfSignal("message(QString)") >= 0) {
+        connect(m_page.get(), SIGNAL(message(QString)), this, SIGNAL(message(QString)));
     }
     Q_EMIT pageChanged();
 }

@@ -20,6 +20,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <vector>
 
 class NotificationService;
 class SignedInWork;
@@ -85,22 +86,19 @@ public:
     [[nodiscard]] int navigationIndex() const;
     // One entry per navigable section: {section, label, glyph, icon}.
     [[nodiscard]] QVariantList navigation() const;
-    // The list page's state while a record section is shown; null otherwise.
-    [[nodiscard]] ResourcePageState *resourcePage() const { return m_resourcePage.get(); }
-    // The overview's state while the dashboard is shown; null otherwise. Each showing of the
-    // dashboard is a fresh state with a fresh request, so its figures follow edits made in the
-    // other sections.
-    [[nodiscard]] DashboardState *dashboardPage() const { return m_dashboardPage.get(); }
-    // The statistics page's state while that section is shown; null otherwise.
-    [[nodiscard]] StatisticsState *statisticsPage() const { return m_statisticsPage.get(); }
-    // The settings page's state while that section is shown; null otherwise.
-    [[nodiscard]] SettingsState *settingsPage() const { return m_settingsPage.get(); }
+    // The page's state as its own type while that page is shown; null otherwise. Each showing
+    // of a page is a fresh state with fresh requests, so the overview's figures follow edits
+    // made in the other sections.
+    [[nodiscard]] ResourcePageState *resourcePage() const { return pageAs<ResourcePageState>(); }
+    [[nodiscard]] DashboardState *dashboardPage() const { return pageAs<DashboardState>(); }
+    [[nodiscard]] StatisticsState *statisticsPage() const { return pageAs<StatisticsState>(); }
+    [[nodiscard]] SettingsState *settingsPage() const { return pageAs<SettingsState>(); }
     [[nodiscard]] CommunicationsState *communicationsPage() const
     {
-        return m_communicationsPage.get();
+        return pageAs<CommunicationsState>();
     }
-    [[nodiscard]] PartnerState *partnerPage() const { return m_partnerPage.get(); }
-    [[nodiscard]] GptPlaceholderState *gptPage() const { return m_gptPage.get(); }
+    [[nodiscard]] PartnerState *partnerPage() const { return pageAs<PartnerState>(); }
+    [[nodiscard]] GptPlaceholderState *gptPage() const { return pageAs<GptPlaceholderState>(); }
     [[nodiscard]] GlobalSearchState *search() const { return m_search.get(); }
     // The app lock whose switch the settings page shows; not owned.
     void setAppLock(AppLockController *appLock) { m_appLock = appLock; }
@@ -145,6 +143,24 @@ Q_SIGNALS:
     void message(const QString &text);
 
 private:
+    // A page of the screen: the section, the view's file and object name, and what makes the
+    // page's state and starts it (none for a page without state). Adding a page is a row.
+    struct PageRow {
+        CrmSection::Section section;
+        const char *file;
+        const char *name;
+        std::unique_ptr<QObject> (*make)(HomeScreenState &home);
+    };
+    static const std::vector<PageRow> &pageRows();
+    [[nodiscard]] static const PageRow *rowOf(CrmSection::Section section);
+    // The row of the section shown; a page saying it is not ready for a section without one or
+    // while its state is not made.
+    [[nodiscard]] const PageRow &pageRow() const;
+    template<typename State> [[nodiscard]] State *pageAs() const
+    {
+        return qobject_cast<State *>(m_page.get());
+    }
+
     void showPage(CrmSection::Section section, qint64 focusId, int version);
     void openNotification();
     void setPopups(QVariantList popups);
@@ -155,13 +171,7 @@ private:
     QPointer<NotificationService> m_notifications;
     Clock m_clock;
     std::unique_ptr<SignedInWork> m_work;
-    std::unique_ptr<ResourcePageState> m_resourcePage;
-    std::unique_ptr<DashboardState> m_dashboardPage;
-    std::unique_ptr<StatisticsState> m_statisticsPage;
-    std::unique_ptr<SettingsState> m_settingsPage;
-    std::unique_ptr<CommunicationsState> m_communicationsPage;
-    std::unique_ptr<PartnerState> m_partnerPage;
-    std::unique_ptr<GptPlaceholderState> m_gptPage;
+    std::unique_ptr<QObject> m_page; // the state of the page shown, if it has one
     std::unique_ptr<GlobalSearchState> m_search;
     QPointer<AppLockController> m_appLock;
     QPointer<BackgroundMode> m_backgroundMode;
