@@ -8,6 +8,7 @@
 #include "taskrunner.h"
 #include "viewgrab.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -225,6 +226,8 @@ private Q_SLOTS:
     void hitsAndChoice()
     {
         m_service->onJson(Get, SearchPath, 200, Answer);
+        QAbstractItemModelTester tester(
+            m_state->hits(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_state->setQuery(QStringLiteral("ив"));
         QVERIFY(runTask(m_state->search()).finished);
         MapListModel *hits = m_state->hits();

@@ -10,6 +10,7 @@
 #include "signedinclient.h"
 #include "taskrunner.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QJSEngine>
@@ -76,6 +77,9 @@ private Q_SLOTS:
     void pagesAppendWithoutRepeats()
     {
         ResourcePageState state(m_api, clientsDefinition());
+        // Every change of the rows keeps the model's contract with its views.
+        QAbstractItemModelTester tester(
+            state.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QString path = QStringLiteral("/v1/clients");
         m_service->onJson(Get, path, 200, page(1, 50, 120, true));
         QVERIFY(runTask(state.load()).finished);
