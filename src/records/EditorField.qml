@@ -22,11 +22,10 @@ ColumnLayout {
     readonly property string value: revision >= 0 ? editor.text(key) : ""
     readonly property string errorText: revision >= 0 ? editor.error(key) : ""
     readonly property bool contracts: editor.definition.kind === RecordKind.Contracts
-    readonly property var terms: [{ months: 3, text: "3 мес." }, { months: 6, text: "6 мес." },
-        { months: 12, text: "1 год" }]
+    readonly property var terms: editor.contractTerms
     // The status chips, by code from 1.
     readonly property var statuses: PlannerStatusLook.choices
-    readonly property var priorities: [{ value: "0", text: "Обычная" }, { value: "1", text: "Важная" }]
+    readonly property var priorities: editor.priorityChoices
 
     objectName: "field_" + key
     spacing: 6
@@ -39,7 +38,7 @@ ColumnLayout {
 
     RegularExpressionValidator {
         id: phoneValidator
-        regularExpression: /[0-9+ ()-]{0,24}/
+        regularExpression: CrmFormat.phoneInput
     }
 
     // The contract's term above its end.

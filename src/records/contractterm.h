@@ -27,6 +27,13 @@ struct EditorDateTime {
 // "2025-03-14 09:05:00": the form the editor writes, always with seconds ":00".
 [[nodiscard]] QString editorDateTimeText(const EditorDateTime &moment);
 
+// The terms the editor offers for a contract, in months, with their labels.
+struct ContractTerm {
+    int months;
+    const char16_t *label;
+};
+inline constexpr ContractTerm ContractTerms[] = {{3, u"3 мес."}, {6, u"6 мес."}, {12, u"1 год"}};
+
 // The term of a contract from the texts of its beginning and end: 3 when the months between
 // them (days ignored) are at most 4, 6 when at most 8, otherwise 12; 12 when either text is no
 // date.

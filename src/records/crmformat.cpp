@@ -20,6 +20,11 @@ QString CrmFormat::text(const QVariant &value) const
     return Json::displayText(value);
 }
 
+QRegularExpression CrmFormat::phoneInput() const
+{
+    return phoneInputPattern();
+}
+
 QString CrmFormat::insurerLogo(int companyId) const
 {
     if (companyId < 1) return {};

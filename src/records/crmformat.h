@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRegularExpression>
 #include <QtQml/qqmlregistration.h>
 #include <QVariant>
 
@@ -11,6 +12,9 @@ class CrmFormat : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+
+    // What a phone field lets be typed (a validator's expression).
+    Q_PROPERTY(QRegularExpression phoneInput READ phoneInput CONSTANT)
 
 public:
     using QObject::QObject;
@@ -25,6 +29,7 @@ public:
     Q_INVOKABLE bool isDateField(const QString &key) const;
     // The phone check's message; empty when the number is acceptable.
     Q_INVOKABLE QString phoneError(const QString &text) const;
+    [[nodiscard]] QRegularExpression phoneInput() const;
     Q_INVOKABLE QString dateChipText(
         const QVariant &value, const QString &label, bool includeTime) const;
 };

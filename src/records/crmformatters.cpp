@@ -203,6 +203,12 @@ bool isCrmDateField(QStringView key)
     return std::find(keys.cbegin(), keys.cend(), key) != keys.cend();
 }
 
+const QRegularExpression &phoneInputPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("[0-9+ ()-]{0,24}"));
+    return pattern;
+}
+
 std::optional<QString> validateCrmPhone(const QString &text)
 {
     const QString phone = text.trimmed();

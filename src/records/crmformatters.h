@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,6 +29,11 @@
 
 // Whether values under this record key are dates for display (case matters).
 [[nodiscard]] bool isCrmDateField(QStringView key);
+
+// What a phone field lets be typed, matched against the whole text: digits, "+", spaces,
+// parentheses and hyphens, at most 24 characters. The number itself is checked by
+// validateCrmPhone when the form is saved.
+[[nodiscard]] const QRegularExpression &phoneInputPattern();
 
 // Checks a typed phone number. std::nullopt when it is acceptable (an empty text included:
 // whether the field may be empty is the field's own rule); otherwise the message to show.

@@ -126,6 +126,25 @@ QString ResourceEditorState::control(const QString &key) const
     return QStringLiteral("text");
 }
 
+QVariantList ResourceEditorState::contractTerms()
+{
+    QVariantList terms;
+    for (const ContractTerm &term : ContractTerms) {
+        terms.append(QVariantMap{{QStringLiteral("months"), term.months},
+            {QStringLiteral("text"), QString::fromUtf16(term.label)}});
+    }
+    return terms;
+}
+
+QVariantList ResourceEditorState::priorityChoices()
+{
+    // "1" is an important task; anything else a regular one.
+    return {QVariantMap{{QStringLiteral("value"), QStringLiteral("0")},
+                {QStringLiteral("text"), QStringLiteral("Обычная")}},
+        QVariantMap{{QStringLiteral("value"), QStringLiteral("1")},
+            {QStringLiteral("text"), QStringLiteral("Важная")}}};
+}
+
 QString ResourceEditorState::contractSection(const QString &key)
 {
     return ContractPartyKeys.contains(key) ? QStringLiteral("Договор и страхователь")

@@ -33,6 +33,10 @@ class ResourceEditorState : public QObject
     Q_PROPERTY(QString selectedClientName READ selectedClientName NOTIFY valuesChanged)
     // The contract's term in months: 3, 6 or 12.
     Q_PROPERTY(int contractMonths READ contractMonths NOTIFY valuesChanged)
+    // The terms a contract's editor offers, each {months, text}; the planner's importance
+    // choices, each {value, text}.
+    Q_PROPERTY(QVariantList contractTerms READ contractTerms CONSTANT)
+    Q_PROPERTY(QVariantList priorityChoices READ priorityChoices CONSTANT)
     // Raised by every change of a value or a message, for bindings that call the invokables.
     Q_PROPERTY(int revision READ revision NOTIFY valuesChanged)
     Q_PROPERTY(int fieldCount READ fieldCount CONSTANT)
@@ -82,6 +86,8 @@ public:
     // when the service has none.
     Q_INVOKABLE QString control(const QString &key) const;
     // For contracts: "Договор и страхователь" or "Срок, оплата и комментарий"; empty otherwise.
+    [[nodiscard]] static QVariantList contractTerms();
+    [[nodiscard]] static QVariantList priorityChoices();
     Q_INVOKABLE static QString contractSection(const QString &key);
 
     Q_INVOKABLE QString text(const QString &key) const;

@@ -266,6 +266,30 @@ private Q_SLOTS:
         QCOMPARE(result.value_or(QString()), message);
     }
 
+    // What a phone field lets be typed, whole.
+    void phoneInput_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("written out") << QStringLiteral("+7 (900) 000-00-01") << true;
+        QTest::newRow("24 characters") << QStringLiteral("+7 (900) 000-00-01 12345") << true;
+        QTest::newRow("25 characters") << QStringLiteral("+7 (900) 000-00-01 123456") << false;
+        QTest::newRow("a letter") << QStringLiteral("8900abc") << false;
+        QTest::newRow("another script's digit") << QStringLiteral("8٣") << false;
+        QTest::newRow("a line break") << QStringLiteral("8900\n1") << false;
+        QTest::newRow("an extension mark") << QStringLiteral("8900#1") << false;
+    }
+
+    void phoneInput()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        const QRegularExpression whole(
+            QRegularExpression::anchoredPattern(phoneInputPattern().pattern()));
+        QCOMPARE(whole.match(typed).hasMatch(), accepted);
+    }
+
     void plannerClipboard_data()
     {
         QTest::addColumn<QVariantMap>("task");
