@@ -288,7 +288,7 @@ Rectangle {
     SchedulerPopupStack {
         objectName: "popupStack"
         home: screen.home
-        visible: screen.home.popups.length > 0
+        visible: screen.home.popups.entries.length > 0
         z: 10
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -296,7 +296,7 @@ Rectangle {
         anchors.bottomMargin: screen.wide ? 20 : 12
         width: screen.wide ? 380 : screen.width - 24
         onDeleteRequested: popup => {
-            if (!screen.home.popupUsable(popup))
+            if (!screen.home.popups.usable(popup))
                 return;
             popupDeleteDialog.popup = popup;
             popupDeleteDialog.open();
@@ -310,7 +310,7 @@ Rectangle {
         preferredWidth: 440
         title: "Удалить напоминание?"
         message: "Задача будет удалена из планировщика без возможности восстановления."
-        onAccepted: screen.home.requestDeletePopup(popup)
+        onAccepted: screen.home.popups.requestRemove(popup)
     }
 
     SnackBar {

@@ -12,11 +12,11 @@ Column {
     id: stack
 
     required property HomeScreenState home
-    readonly property int count: home.popups.length
+    readonly property int count: home.popups.entries.length
     readonly property int layers: Math.min(Math.max(count - 1, 0), 3)
-    readonly property var front: count > 0 ? home.popups[0] : ({})
+    readonly property var front: count > 0 ? home.popups.entries[0] : ({})
     // A card that names no task can only be read: its buttons would act on nothing.
-    readonly property bool frontUsable: count > 0 && home.popupUsable(front)
+    readonly property bool frontUsable: count > 0 && home.popups.usable(front)
     signal deleteRequested(var popup)
 
     spacing: 6
@@ -58,28 +58,28 @@ Column {
     // Folded, the stack is this chip alone; a click unfolds it.
     BrandChip {
         objectName: "popupFoldedChip"
-        visible: stack.home.popupsFolded
+        visible: stack.home.popups.folded
         glyph: "notifications_active"
         text: "Напоминания: " + stack.count
         Accessible.name: text
         Accessible.description: "Развернуть напоминания"
         ToolTip.text: "Развернуть"
-        onClicked: stack.home.popupsFolded = false
+        onClicked: stack.home.popups.folded = false
     }
 
     BrandChip {
         objectName: "popupNextChip"
-        visible: stack.count >= 2 && !stack.home.popupsFolded
+        visible: stack.count >= 2 && !stack.home.popups.folded
         glyph: "layers"
         text: "Ещё " + (stack.count - 1)
         Accessible.name: "Показать следующее уведомление"
         ToolTip.text: "Показать следующее уведомление"
-        onClicked: stack.home.showNextPopup()
+        onClicked: stack.home.popups.showNext()
     }
 
     Item {
         objectName: "popupCards"
-        visible: !stack.home.popupsFolded
+        visible: !stack.home.popups.folded
         width: stack.width
         height: card.height + stack.layers * 8
 
@@ -145,7 +145,7 @@ Column {
                         topInset: 0
                         bottomInset: 0
                         Accessible.name: "Свернуть напоминания"
-                        onClicked: stack.home.popupsFolded = true
+                        onClicked: stack.home.popups.folded = true
                     }
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
@@ -204,7 +204,7 @@ Column {
                     font.capitalization: Font.MixedCase
                     enabled: stack.frontUsable
                     Accessible.name: text
-                    onClicked: stack.home.openPopup(stack.front)
+                    onClicked: stack.home.popups.open(stack.front)
                     contentItem: Row {
                         spacing: 6
                         Icon {
@@ -234,7 +234,7 @@ Column {
                         font.capitalization: Font.MixedCase
                         enabled: stack.frontUsable
                         Accessible.name: text
-                        onClicked: stack.home.requestHidePopup(stack.front)
+                        onClicked: stack.home.popups.requestHide(stack.front)
                         background: Rectangle {
                             implicitWidth: 64
                             implicitHeight: hideButton.Material.buttonHeight

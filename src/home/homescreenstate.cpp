@@ -11,8 +11,6 @@
 #include "signedinwork.h"
 #include "tezoconfig.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
@@ -24,6 +22,7 @@ HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
     , m_clock(clock ? std::move(clock) : systemClock())
     , m_work(std::make_unique<SignedInWork>(api, session, notifications))
     , m_search(std::make_unique<GlobalSearchState>(api))
+    , m_popups(std::make_unique<SchedulerPopupsState>(api))
 {
     // Queued: the dialog that emits it closes before the page changes.
     connect(m_search.get(), &GlobalSearchState::chosen, this, &HomeScreenState::openResource,
@@ -32,9 +31,17 @@ HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
         &HomeScreenState::openNotification);
     connect(m_notifications, &NotificationService::openedContractIdChanged, this,
         &HomeScreenState::openNotification);
-    m_popupTimer.setInterval(PopupInterval);
-    connect(&m_popupTimer, &QTimer::timeout, this,
-        [this] { startDetached(loadPopups(), "Loading the scheduler pop-ups"); });
+    connect(m_popups.get(), &SchedulerPopupsState::message, this, &HomeScreenState::message);
+    connect(m_popups.get(), &SchedulerPopupsState::openRequested, this,
+        [this](qint64 task) { openResource(CrmSection::Planner, task); });
+    // A deleted task leaves the overview's lists and counts, and its desktop reminder goes.
+    connect(m_popups.get(), &SchedulerPopupsState::taskRemoved, this, [this] {
+        if (DashboardState *dashboard = dashboardPage()) dashboard->refresh();
+        if (m_notifications && m_api) {
+            startDetached(m_notifications->synchronizeFromService(m_api),
+                "Notification synchronisation after a deleted task");
+        }
+    });
 }
 
 HomeScreenState::~HomeScreenState() = default;
@@ -46,119 +53,8 @@ void HomeScreenState::start()
     if (m_section == CrmSection::Dashboard && !m_page) {
         showPage(CrmSection::Dashboard, 0, m_pageVersion);
     }
-    startDetached(loadPopups(), "Loading the scheduler pop-ups");
+    m_popups->start();
     m_work->start();
-    m_popupTimer.start();
-}
-
-qint64 HomeScreenState::popupId(const QVariantMap &popup)
-{
-    QVariant id = popup.value(QStringLiteral("id"));
-    if (!id.isValid() || id.isNull()) {
-        id = popup.value(QStringLiteral("Message_ID"));
-    }
-    return Json::wholeNumber(Json::textForm(id)).value_or(0);
-}
-
-void HomeScreenState::setPopupsFolded(bool folded)
-{
-    if (m_popupsFolded == folded) return;
-    m_popupsFolded = folded;
-    Q_EMIT popupsFoldedChanged();
-}
-
-bool HomeScreenState::popupUsable(const QVariantMap &popup)
-{
-    return popupId(popup) > 0;
-}
-
-QCoro::Task<> HomeScreenState::loadPopups()
-{
-    QPointer self(this);
-    try {
-        QVariantList popups = co_await m_api->plannerPopups();
-        if (self) setPopups(std::move(popups));
-    } catch (const ApiException &) {
-        // the queue on screen stays
-    }
-}
-
-void HomeScreenState::showNextPopup()
-{
-    if (m_popups.size() < 2) return;
-    QVariantList rotated = m_popups.mid(1);
-    rotated.append(m_popups.constFirst());
-    setPopups(std::move(rotated));
-}
-
-void HomeScreenState::openPopup(const QVariantMap &popup)
-{
-    openResource(CrmSection::Planner, popupId(popup));
-}
-
-QCoro::Task<> HomeScreenState::hidePopup(QVariantMap popup)
-{
-    co_await dropPopup(std::move(popup), false);
-}
-
-QCoro::Task<> HomeScreenState::deletePopup(QVariantMap popup)
-{
-    co_await dropPopup(std::move(popup), true);
-}
-
-QCoro::Task<> HomeScreenState::dropPopup(QVariantMap popup, bool remove)
-{
-    const qint64 id = popupId(popup);
-    if (id <= 0) co_return;
-    QPointer self(this);
-    try {
-        if (remove) {
-            co_await m_api->deletePlannerPopup(id);
-        } else {
-            co_await m_api->hidePlannerPopup(id);
-        }
-    } catch (const ApiException &error) {
-        if (self) Q_EMIT message(error.message());
-        co_return;
-    }
-    if (!self) co_return;
-    // The queue may have been replaced by a poll meanwhile: filter the one there is now.
-    QVariantList remaining;
-    for (const QVariant &entry : std::as_const(m_popups)) {
-        if (popupId(entry.toMap()) != id) remaining.append(entry);
-    }
-    setPopups(std::move(remaining));
-    if (!remove) co_return;
-    // A deleted task leaves the overview's lists and counts, and its desktop reminder goes.
-    if (DashboardState *dashboard = dashboardPage()) dashboard->refresh();
-    if (m_notifications && m_api) {
-        startDetached(m_notifications->synchronizeFromService(m_api),
-            "Notification synchronisation after a deleted task");
-    }
-}
-
-void HomeScreenState::requestHidePopup(const QVariantMap &popup)
-{
-    startDetached(hidePopup(popup), "Hiding a scheduler pop-up");
-}
-
-void HomeScreenState::requestDeletePopup(const QVariantMap &popup)
-{
-    startDetached(deletePopup(popup), "Deleting a scheduler pop-up");
-}
-
-void HomeScreenState::setPopups(QVariantList popups)
-{
-    if (m_popupsFolded) {
-        QSet<qint64> shown;
-        for (const QVariant &entry : std::as_const(m_popups))
-            shown.insert(popupId(entry.toMap()));
-        const bool arrived = std::any_of(popups.cbegin(), popups.cend(),
-            [&](const QVariant &entry) { return !shown.contains(popupId(entry.toMap())); });
-        if (arrived) setPopupsFolded(false);
-    }
-    m_popups = std::move(popups);
-    Q_EMIT popupsChanged();
 }
 
 const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()

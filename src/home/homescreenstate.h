@@ -8,14 +8,13 @@
 #include "gptplaceholderstate.h"
 #include "partnerstate.h"
 #include "resourcepagestate.h"
+#include "schedulerpopupsstate.h"
 #include "sessioncontroller.h"
 #include "settingsstate.h"
 #include "statisticsstate.h"
 
-#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
@@ -59,10 +58,8 @@ class HomeScreenState : public QObject
     // The global search, for as long as the screen: a chosen hit opens its record here.
     Q_PROPERTY(GlobalSearchState *search READ search CONSTANT)
     Q_PROPERTY(SessionController *session READ session CONSTANT)
-    // The service's queue of due planner tasks; the first is the card on display.
-    Q_PROPERTY(QVariantList popups READ popups NOTIFY popupsChanged)
-    // The queue folded to its chip; it unfolds by itself when a new reminder arrives.
-    Q_PROPERTY(bool popupsFolded READ popupsFolded WRITE setPopupsFolded NOTIFY popupsFoldedChanged)
+    // The scheduler's pop-up reminders over the page, for as long as the screen.
+    Q_PROPERTY(SchedulerPopupsState *popups READ popups CONSTANT)
 
 public:
     // None of the inputs is owned; all must outlive this object.
@@ -105,27 +102,7 @@ public:
     // Whether closing the window leaves the program running; the settings page tells.
     void setBackgroundMode(BackgroundMode *mode) { m_backgroundMode = mode; }
     [[nodiscard]] SessionController *session() const { return m_session; }
-    [[nodiscard]] const QVariantList &popups() const { return m_popups; }
-    [[nodiscard]] bool popupsFolded() const { return m_popupsFolded; }
-    void setPopupsFolded(bool folded);
-
-    static constexpr std::chrono::seconds PopupInterval{300};
-    // The task id of a pop-up: "id", else "Message_ID", as a whole number; 0 when neither is.
-    [[nodiscard]] static qint64 popupId(const QVariantMap &popup);
-    // Whether the pop-up names its task, so that its buttons can act on it.
-    Q_INVOKABLE static bool popupUsable(const QVariantMap &popup);
-    // Replaces the queue by the service's; a failure keeps it.
-    QCoro::Task<> loadPopups();
-    // Hides or deletes the reminder on the service and drops every entry of that task; a
-    // failure keeps the queue and is reported through message(). The view has asked before a
-    // delete.
-    QCoro::Task<> hidePopup(QVariantMap popup);
-    QCoro::Task<> deletePopup(QVariantMap popup);
-    // The front pop-up goes to the end of the queue.
-    Q_INVOKABLE void showNextPopup();
-    Q_INVOKABLE void openPopup(const QVariantMap &popup);
-    Q_INVOKABLE void requestHidePopup(const QVariantMap &popup);
-    Q_INVOKABLE void requestDeletePopup(const QVariantMap &popup);
+    [[nodiscard]] SchedulerPopupsState *popups() const { return m_popups.get(); }
 
     // A navigation choice: the section afresh, without a record, even when it is shown now.
     Q_INVOKABLE void select(CrmSection::Section section);
@@ -135,8 +112,6 @@ public:
 
 Q_SIGNALS:
     void pageChanged();
-    void popupsChanged();
-    void popupsFoldedChanged();
     // A clicked notification has opened its record: whatever stood over the page closes.
     void recordOpenedFromNotification();
     // One line for the snack bar: the screen's own and those of the page shown.
@@ -163,8 +138,6 @@ private:
 
     void showPage(CrmSection::Section section, qint64 focusId, int version);
     void openNotification();
-    void setPopups(QVariantList popups);
-    QCoro::Task<> dropPopup(QVariantMap popup, bool remove);
 
     TezoApi *m_api;
     SessionController *m_session;
@@ -173,12 +146,10 @@ private:
     std::unique_ptr<SignedInWork> m_work;
     std::unique_ptr<QObject> m_page; // the state of the page shown, if it has one
     std::unique_ptr<GlobalSearchState> m_search;
+    std::unique_ptr<SchedulerPopupsState> m_popups;
     QPointer<AppLockController> m_appLock;
     QPointer<BackgroundMode> m_backgroundMode;
     CrmSection::Section m_section = CrmSection::Dashboard;
     qint64 m_focusId = 0;
     int m_pageVersion = 0;
-    QVariantList m_popups;
-    bool m_popupsFolded = false;
-    QTimer m_popupTimer;
 };

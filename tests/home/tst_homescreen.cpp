@@ -230,39 +230,41 @@ private Q_SLOTS:
             R"({"data":[{"Message_ID":42,"name":"Позвонить"},{"id":7,"name":"Встреча"},)"
             R"({"id":"42","name":"Позвонить ещё раз"}]})");
         HomeScreenState &home = makeHome();
-        QVERIFY(runTask(home.loadPopups()).finished);
-        QCOMPARE(home.popups().size(), 3);
-        QCOMPARE(HomeScreenState::popupId(home.popups().constFirst().toMap()), 42);
+        QVERIFY(runTask(home.popups()->load()).finished);
+        QCOMPARE(home.popups()->entries().size(), 3);
+        QCOMPARE(SchedulerPopupsState::taskId(home.popups()->entries().constFirst().toMap()), 42);
 
-        home.showNextPopup();
-        QCOMPARE(HomeScreenState::popupId(home.popups().constFirst().toMap()), 7);
-        home.showNextPopup();
+        home.popups()->showNext();
+        QCOMPARE(SchedulerPopupsState::taskId(home.popups()->entries().constFirst().toMap()), 7);
+        home.popups()->showNext();
 
         QSignalSpy messages(&home, &HomeScreenState::message);
         m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/planner/42/hide-popup"), 500,
             R"({"message":"Сбой"})");
-        QVERIFY(runTask(home.hidePopup(home.popups().constFirst().toMap())).finished);
-        QCOMPARE(home.popups().size(), 3);
+        QVERIFY(
+            runTask(home.popups()->hide(home.popups()->entries().constFirst().toMap())).finished);
+        QCOMPARE(home.popups()->entries().size(), 3);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Сбой"));
 
         m_service->onJson(QStringLiteral("POST"), QStringLiteral("/v1/planner/42/hide-popup"), 200,
             R"({"data":{}})");
-        QVERIFY(runTask(home.hidePopup(home.popups().constFirst().toMap())).finished);
-        QCOMPARE(home.popups().size(), 1);
-        QCOMPARE(HomeScreenState::popupId(home.popups().constFirst().toMap()), 7);
+        QVERIFY(
+            runTask(home.popups()->hide(home.popups()->entries().constFirst().toMap())).finished);
+        QCOMPARE(home.popups()->entries().size(), 1);
+        QCOMPARE(SchedulerPopupsState::taskId(home.popups()->entries().constFirst().toMap()), 7);
 
         // A poll that fails keeps what is shown.
         m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 500,
             R"({"message":"Сбой"})");
-        QVERIFY(runTask(home.loadPopups()).finished);
-        QCOMPARE(home.popups().size(), 1);
+        QVERIFY(runTask(home.popups()->load()).finished);
+        QCOMPARE(home.popups()->entries().size(), 1);
 
         // Without a usable id nothing is sent.
         const qsizetype before = m_service->requests().size();
-        QVERIFY(
-            runTask(home.deletePopup(QVariantMap{{QStringLiteral("name"), QStringLiteral("?")}}))
-                .finished);
+        QVERIFY(runTask(
+            home.popups()->remove(QVariantMap{{QStringLiteral("name"), QStringLiteral("?")}}))
+                    .finished);
         QCOMPARE(m_service->requests().size(), before);
     }
 
@@ -273,7 +275,7 @@ private Q_SLOTS:
         m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
             R"({"data":[{"id":8,"name":"Позвонить"}]})");
         HomeScreenState &home = makeHome();
-        QVERIFY(runTask(home.loadPopups()).finished);
+        QVERIFY(runTask(home.popups()->load()).finished);
         QQuickWindow window;
         window.resize(1300, 800);
         QQuickItem *view = show(home, 1300);
@@ -298,14 +300,14 @@ private Q_SLOTS:
     // with its id as a double, can be deleted, and its desktop reminder goes with it.
     void popupActions()
     {
-        QVERIFY(!HomeScreenState::popupUsable({{QStringLiteral("name"), QStringLiteral("?")}}));
-        QVERIFY(!HomeScreenState::popupUsable({{QStringLiteral("id"), QStringLiteral("x")}}));
-        QVERIFY(HomeScreenState::popupUsable({{QStringLiteral("id"), 100000.0}}));
+        QVERIFY(!SchedulerPopupsState::usable({{QStringLiteral("name"), QStringLiteral("?")}}));
+        QVERIFY(!SchedulerPopupsState::usable({{QStringLiteral("id"), QStringLiteral("x")}}));
+        QVERIFY(SchedulerPopupsState::usable({{QStringLiteral("id"), 100000.0}}));
 
         m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
             R"({"data":[{"name":"Без номера"}]})");
         HomeScreenState &home = makeHome();
-        QVERIFY(runTask(home.loadPopups()).finished);
+        QVERIFY(runTask(home.popups()->load()).finished);
         QQuickItem *view = show(home, 1300);
         for (const char *name : {"popupOpen", "popupHide", "popupDelete"}) {
             QVERIFY2(!child(view, name)->isEnabled(), name);
@@ -322,7 +324,7 @@ private Q_SLOTS:
 
         m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
             R"({"data":[{"id":100000,"name":"Позвонить"}]})");
-        QVERIFY(runTask(home.loadPopups()).finished);
+        QVERIFY(runTask(home.popups()->load()).finished);
         QTRY_VERIFY(child(view, "popupDelete")->isEnabled());
         m_service->onJson(
             QStringLiteral("DELETE"), task + QStringLiteral("/popup"), 200, R"({"data":{}})");
@@ -330,9 +332,9 @@ private Q_SLOTS:
             QStringLiteral("GET"), QStringLiteral("/v1/planner/reminders"), 200, R"({"data":[]})");
         QJSEngine engine;
         const QVariantMap shown
-            = engine.toScriptValue(home.popups().constFirst()).toVariant().toMap();
-        home.requestDeletePopup(shown);
-        QTRY_VERIFY(home.popups().isEmpty());
+            = engine.toScriptValue(home.popups()->entries().constFirst()).toVariant().toMap();
+        home.popups()->requestRemove(shown);
+        QTRY_VERIFY(home.popups()->entries().isEmpty());
         QTRY_VERIFY(m_notifier->pending().isEmpty());
     }
 
@@ -344,11 +346,11 @@ private Q_SLOTS:
         m_service->onJson(QStringLiteral("GET"), path, 200,
             R"({"data":[{"id":1,"name":"Первая"},{"id":2,"name":"Вторая"}]})");
         HomeScreenState &home = makeHome();
-        QVERIFY(runTask(home.loadPopups()).finished);
+        QVERIFY(runTask(home.popups()->load()).finished);
         QQuickItem *view = show(home, 1300);
         QVERIFY(!child(view, "popupFoldedChip")->isVisible());
         QVERIFY(QMetaObject::invokeMethod(child(view, "popupFold"), "clicked"));
-        QVERIFY(home.popupsFolded());
+        QVERIFY(home.popups()->folded());
         QVERIFY(child(view, "popupFoldedChip")->isVisible());
         QCOMPARE(child(view, "popupFoldedChip")->property("text").toString(),
             QStringLiteral("Напоминания: 2"));
@@ -357,17 +359,17 @@ private Q_SLOTS:
 
         m_service->onJson(
             QStringLiteral("GET"), path, 200, R"({"data":[{"id":2,"name":"Вторая"}]})");
-        QVERIFY(runTask(home.loadPopups()).finished);
-        QVERIFY(home.popupsFolded());
+        QVERIFY(runTask(home.popups()->load()).finished);
+        QVERIFY(home.popups()->folded());
         m_service->onJson(QStringLiteral("GET"), path, 200,
             R"({"data":[{"id":2,"name":"Вторая"},{"id":3,"name":"Новая"}]})");
-        QVERIFY(runTask(home.loadPopups()).finished);
-        QVERIFY(!home.popupsFolded());
+        QVERIFY(runTask(home.popups()->load()).finished);
+        QVERIFY(!home.popups()->folded());
         QVERIFY(child(view, "popupCards")->isVisible());
 
-        home.setPopupsFolded(true);
+        home.popups()->setFolded(true);
         QVERIFY(QMetaObject::invokeMethod(child(view, "popupFoldedChip"), "clicked"));
-        QVERIFY(!home.popupsFolded());
+        QVERIFY(!home.popups()->folded());
     }
 
     // One card: no chip, no layers; two: "Ещё 1" and one layer; six: "Ещё 5" and three.
@@ -394,7 +396,7 @@ private Q_SLOTS:
         m_service->onJson(QStringLiteral("GET"), QStringLiteral("/v1/planner/popups"), 200,
             "{\"data\":[" + items + "]}");
         HomeScreenState &home = makeHome();
-        QVERIFY(runTask(home.loadPopups()).finished);
+        QVERIFY(runTask(home.popups()->load()).finished);
         QQuickItem *view = show(home, 1300);
         QQuickItem *stack = child(view, "popupStack");
         QVERIFY(stack->isVisible());
