@@ -84,7 +84,7 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
                 page->refresh();
                 return page;
             }},
-        {CrmSection::Statistics, "qrc:/TezoCrm/Home/StatisticsPage.qml", "statisticsPage",
+        {CrmSection::Statistics, "qrc:/TezoCrm/Statistics/StatisticsPage.qml", "statisticsPage",
             [](HomeScreenState &home) -> std::unique_ptr<QObject> {
                 auto page = std::make_unique<StatisticsState>(home.m_api);
                 page->refresh();

@@ -26,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_StatisticsPlugin)
 
 using Section = CrmSection::Section;
 using namespace std::chrono_literals;

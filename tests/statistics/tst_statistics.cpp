@@ -23,9 +23,7 @@
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_StatisticsPlugin)
 
 namespace {
 
@@ -448,7 +446,7 @@ private:
     QQuickItem *show(int width)
     {
         m_state->refresh();
-        return m_page.show("TezoCrm.Home", "StatisticsPage", width);
+        return m_page.show("TezoCrm.Statistics", "StatisticsPage", width);
     }
 
     // Every item under root whose object name starts with the prefix, in tree order.

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import TezoCrm.Ui
-import TezoCrm.Home
+import TezoCrm.Statistics
 
 // Financial statistics: the period and grouping asked of the service, four summary cards (a tap
 // charts that figure) and the chart card with its form and "Сохранить как PNG".

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import TezoCrm.Ui
-import TezoCrm.Home
+import TezoCrm.Statistics
 
 // The statistics chart as the page shows it: the painting, its name and summary for assistive
 // technology, a tooltip with the exact value of the point under the mouse or of the point chosen

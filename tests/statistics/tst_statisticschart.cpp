@@ -19,9 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_StatisticsPlugin)
 
 namespace {
 
@@ -424,7 +422,7 @@ private:
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(500, 300);
         QQmlComponent component(m_engine.get());
-        component.setData("import TezoCrm.Home\nStatisticsChartView { width: 400; height: 300 }",
+        component.setData("import TezoCrm.Statistics\nStatisticsChartView { width: 400; height: 300 }",
             QUrl(QStringLiteral("qrc:/chart-test.qml")));
         auto *chart = qobject_cast<StatisticsChart *>(component.create());
         if (!chart) {
