@@ -422,7 +422,8 @@ private:
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(500, 300);
         QQmlComponent component(m_engine.get());
-        component.setData("import TezoCrm.Statistics\nStatisticsChartView { width: 400; height: 300 }",
+        component.setData(
+            "import TezoCrm.Statistics\nStatisticsChartView { width: 400; height: 300 }",
             QUrl(QStringLiteral("qrc:/chart-test.qml")));
         auto *chart = qobject_cast<StatisticsChart *>(component.create());
         if (!chart) {
