@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TezoCrm.Ui
+import TezoCrm.Search
 import TezoCrm.Home
 
 // The signed-in main screen: a navigation rail (900 px and wider; with labels from 1200 px) or a

@@ -74,7 +74,7 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
         {CrmSection::Vehicles, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
         {CrmSection::Contracts, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
         {CrmSection::Planner, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
-        {CrmSection::Dashboard, "qrc:/TezoCrm/Home/DashboardPage.qml", "dashboardPage",
+        {CrmSection::Dashboard, "qrc:/TezoCrm/Dashboard/DashboardPage.qml", "dashboardPage",
             [](HomeScreenState &home) -> std::unique_ptr<QObject> {
                 auto page = std::make_unique<DashboardState>(home.m_api);
                 // Queued: opening a record replaces this page, which is not to go while it
@@ -98,14 +98,14 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
                 page->start();
                 return page;
             }},
-        {CrmSection::Communications, "qrc:/TezoCrm/Home/CommunicationsPage.qml",
+        {CrmSection::Communications, "qrc:/TezoCrm/Communications/CommunicationsPage.qml",
             "communicationsPage",
             [](HomeScreenState &home) -> std::unique_ptr<QObject> {
                 auto page = std::make_unique<CommunicationsState>(home.m_api);
                 page->refresh();
                 return page;
             }},
-        {CrmSection::Partner, "qrc:/TezoCrm/Home/PartnerPage.qml", "partnerPage",
+        {CrmSection::Partner, "qrc:/TezoCrm/Communications/PartnerPage.qml", "partnerPage",
             [](HomeScreenState &home) -> std::unique_ptr<QObject> {
                 auto page = std::make_unique<PartnerState>(home.m_session->profile());
                 // The link follows the profile's refreshes.
@@ -115,13 +115,13 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
                     });
                 return page;
             }},
-        {CrmSection::Gpt, "qrc:/TezoCrm/Home/GptPlaceholderPage.qml", "gptPage",
+        {CrmSection::Gpt, "qrc:/TezoCrm/Communications/GptPlaceholderPage.qml", "gptPage",
             [](HomeScreenState &home) -> std::unique_ptr<QObject> {
                 auto page = std::make_unique<GptPlaceholderState>(home.m_api);
                 page->refresh();
                 return page;
             }},
-        {CrmSection::Sms, "qrc:/TezoCrm/Home/SmsPlaceholderPage.qml", "smsPage", nullptr},
+        {CrmSection::Sms, "qrc:/TezoCrm/Communications/SmsPlaceholderPage.qml", "smsPage", nullptr},
     };
     return rows;
 }

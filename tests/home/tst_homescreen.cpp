@@ -27,6 +27,9 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_StatisticsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_DashboardPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SearchPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_CommunicationsPlugin)
 
 using Section = CrmSection::Section;
 using namespace std::chrono_literals;

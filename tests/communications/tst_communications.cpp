@@ -27,7 +27,7 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_CommunicationsPlugin)
 
 Q_DECLARE_METATYPE(FakeService::Reply)
 Q_DECLARE_METATYPE(QList<std::optional<QString>>)
@@ -412,7 +412,7 @@ private:
         m_view->setColor(QColor(QStringLiteral("#F5F7FB")));
         if (state)
             m_view->setInitialProperties({{QStringLiteral("state"), QVariant::fromValue(state)}});
-        m_view->setSource(QUrl(QStringLiteral("qrc:/TezoCrm/Home/%1.qml").arg(page)));
+        m_view->setSource(QUrl(QStringLiteral("qrc:/TezoCrm/Communications/%1.qml").arg(page)));
         if (m_view->status() != QQuickView::Ready) {
             qWarning() << m_view->errors();
             return nullptr;

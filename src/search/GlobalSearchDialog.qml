@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
-import TezoCrm.Home
+import TezoCrm.Search
 
 // The global search over the whole window: the query with a back and a clear button, and under
 // it the hint, the progress, a failure, "Ничего не найдено" or the hits grouped by kind. The

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
-import TezoCrm.Home
+import TezoCrm.Communications
 
 // The partner programme: the user's personal link, selectable and copied with one button, and
 // where the statistics and promotional material are.

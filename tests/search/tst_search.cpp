@@ -26,7 +26,7 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SearchPlugin)
 
 using Section = CrmSection::Section;
 
@@ -88,7 +88,7 @@ void typeText(QWindow *window, const QString &text)
 // The dialog in a window, as the home screen holds it.
 const QByteArray Host = R"(
 import QtQuick
-import TezoCrm.Home
+import TezoCrm.Search
 Item {
     id: host
     required property GlobalSearchState search

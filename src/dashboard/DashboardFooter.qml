@@ -1,5 +1,5 @@
 import QtQuick
-import TezoCrm.Home
+import TezoCrm.Dashboard
 
 // The end of the overview's list: room for the product panel, which stands in it below the
 // lists, or which stands beside the lists and may reach further down than they do.

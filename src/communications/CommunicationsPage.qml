@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
-import TezoCrm.Home
+import TezoCrm.Communications
 
 // The history of messages exchanged with clients: a search field (the arrow button or Enter
 // searches; typing alone does not) and one card per message.

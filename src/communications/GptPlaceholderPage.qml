@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
-import TezoCrm.Home
+import TezoCrm.Communications
 
 // The GPT consultant is blocked until a secure gateway exists: a card with the request limit
 // left in the profile.

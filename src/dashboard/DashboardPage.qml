@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import TezoCrm.Ui
-import TezoCrm.Home
+import TezoCrm.Dashboard
 
 // The "today" overview: five key figures, the overdue and today's tasks and the contracts that
 // end soon (a row opens its record), and beside or below them what the program offers. Pulling

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
-import TezoCrm.Home
+import TezoCrm.Dashboard
 
 // The top of the overview's list: its heading, the offline card and the key figures. The page
 // gives it its state and measures.

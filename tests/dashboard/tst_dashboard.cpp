@@ -22,7 +22,7 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
-Q_IMPORT_QML_PLUGIN(TezoCrm_HomePlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_DashboardPlugin)
 
 using Section = CrmSection::Section;
 
@@ -491,7 +491,7 @@ private:
     QQuickItem *show(int width)
     {
         m_state->refresh();
-        return m_page.show("TezoCrm.Home", "DashboardPage", width);
+        return m_page.show("TezoCrm.Dashboard", "DashboardPage", width);
     }
 
     SignedInPage<DashboardState> m_page;

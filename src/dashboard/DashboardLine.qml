@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
-import TezoCrm.Home
+import TezoCrm.Dashboard
 
 // One card of the overview's lists: a row of a block (a tap opens its record) or the block's
 // card saying the list is empty. The block's first card carries the block's title above it.
