@@ -70,10 +70,10 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
         return page;
     };
     static const std::vector<PageRow> rows{
-        {CrmSection::Clients, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
-        {CrmSection::Vehicles, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
-        {CrmSection::Contracts, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
-        {CrmSection::Planner, "qrc:/TezoCrm/Records/ResourcePage.qml", "resourcePage", records},
+        {CrmSection::Clients, "qrc:/TezoCrm/Lists/ResourcePage.qml", "resourcePage", records},
+        {CrmSection::Vehicles, "qrc:/TezoCrm/Lists/ResourcePage.qml", "resourcePage", records},
+        {CrmSection::Contracts, "qrc:/TezoCrm/Lists/ResourcePage.qml", "resourcePage", records},
+        {CrmSection::Planner, "qrc:/TezoCrm/Lists/ResourcePage.qml", "resourcePage", records},
         {CrmSection::Dashboard, "qrc:/TezoCrm/Dashboard/DashboardPage.qml", "dashboardPage",
             [](HomeScreenState &home) -> std::unique_ptr<QObject> {
                 auto page = std::make_unique<DashboardState>(home.m_api);

@@ -30,6 +30,9 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_StatisticsPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_DashboardPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_SearchPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_CommunicationsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_ContractsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_PlannerPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_ListsPlugin)
 
 using Section = CrmSection::Section;
 using namespace std::chrono_literals;

@@ -25,6 +25,9 @@
 Q_IMPORT_QML_PLUGIN(TezoCrm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_UiPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_RecordsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_ContractsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_PlannerPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_ListsPlugin)
 
 using namespace std::chrono_literals;
 
@@ -465,7 +468,7 @@ private:
     {
         m_state = std::make_unique<ResourcePageState>(m_api, definition);
         m_state->reload();
-        return m_window.show("TezoCrm.Records", "ResourcePage", m_state.get(), width);
+        return m_window.show("TezoCrm.Lists", "ResourcePage", m_state.get(), width);
     }
 
     static QQuickItem *child(QQuickItem *view, const char *name) { return findItem(view, name); }
