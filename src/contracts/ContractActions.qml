@@ -12,7 +12,7 @@ Flow {
     required property bool paid
     // 1: renewed, 3: left for another company, 0: no mark.
     required property int renewalMark
-    required property ResourcePageState pageState
+    required property RecordListState pageState
     readonly property bool prolonged: renewalMark === 1
     readonly property bool leftCompany: renewalMark === 3
     signal removeRequested(var record, string title)

@@ -18,7 +18,7 @@ ItemDelegate {
     required property int renewalMark
     required property int companyId
     required property string created
-    required property ResourcePageState pageState
+    required property RecordListState pageState
     signal removeRequested(var record, string title)
     // The card the keyboard is on while the list has the focus.
     readonly property bool keyboardCurrent: ListView.isCurrentItem && ListView.view.activeFocus

@@ -15,7 +15,7 @@ ItemDelegate {
     required property string subtitle
     required property var dateChips
     required property bool focused
-    required property ResourcePageState pageState
+    required property RecordListState pageState
     signal removeRequested(var record, string title)
     signal openRequested(var record)
     // The row the keyboard is on while the list has the focus.

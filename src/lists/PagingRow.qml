@@ -8,7 +8,7 @@ import TezoCrm.Records
 Item {
     id: row
 
-    property ResourcePageState state: null
+    property RecordListState state: null
     readonly property bool shown: state !== null && state.hasMore && !state.loading
                                   && state.error.length === 0
 

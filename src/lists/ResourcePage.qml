@@ -8,6 +8,9 @@ import TezoCrm.Ui
 import TezoCrm.Records
 import TezoCrm.Contracts
 import TezoCrm.Planner
+import TezoCrm.Editor
+import TezoCrm.Clients
+import TezoCrm.Lists
 
 // The list of one record kind: search, the planner's filters, the offline card, the count
 // line and the records, loaded 50 at a time as the list nears its end.

@@ -12,7 +12,7 @@ import TezoCrm.Records
 Rectangle {
     id: panel
 
-    required property ResourcePageState state
+    required property RecordListState state
     property var userExpanded: undefined
     readonly property bool narrow: width < 720
     readonly property bool open: userExpanded === undefined ? !narrow : userExpanded

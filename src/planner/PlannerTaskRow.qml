@@ -22,7 +22,7 @@ ItemDelegate {
     required property int statusCode
     required property string statusText
     required property color accent
-    required property ResourcePageState pageState
+    required property RecordListState pageState
     signal removeRequested(var record, string title)
     signal openRequested(var record)
 

@@ -1,4 +1,4 @@
-#include "resourcepagestate.h"
+#include "recordliststate.h"
 
 #include "crmformatters.h"
 #include "detached.h"
@@ -7,7 +7,6 @@
 #include "notificationservice.h"
 #include "plannerstatus.h"
 #include "recordcsv.h"
-#include "releaseshownstate.h"
 #include "settled.h"
 
 #include <QClipboard>
@@ -57,7 +56,7 @@ QString labelOf(const Option (&options)[N], const QString &value, const QString 
 
 } // namespace
 
-ResourcePageState::ResourcePageState(TezoApi *api, ResourceDefinition definition, qint64 focusId,
+RecordListState::RecordListState(TezoApi *api, ResourceDefinition definition, qint64 focusId,
     NotificationService *notifications, Clock clock, QObject *parent)
     : PageState(parent)
     , m_api(api)
@@ -68,20 +67,20 @@ ResourcePageState::ResourcePageState(TezoApi *api, ResourceDefinition definition
 {
     m_model.setDefinition(m_definition);
     m_model.setFocusId(m_focusId);
-    connect(&m_model, &RecordListModel::countChanged, this, &ResourcePageState::pageChanged);
+    connect(&m_model, &RecordListModel::countChanged, this, &RecordListState::pageChanged);
     if (m_definition.path() == QLatin1String("planner")) {
         m_minute.setInterval(std::chrono::minutes(1));
-        connect(&m_minute, &QTimer::timeout, this, &ResourcePageState::advanceNow);
+        connect(&m_minute, &QTimer::timeout, this, &RecordListState::advanceNow);
         m_minute.start();
     }
 }
 
-void ResourcePageState::advanceNow()
+void RecordListState::advanceNow()
 {
     m_model.advanceNow(toDateTime(m_clock()));
 }
 
-PageQuery ResourcePageState::pageQuery() const
+PageQuery RecordListState::pageQuery() const
 {
     PageQuery query;
     query.query = m_query;
@@ -93,7 +92,7 @@ PageQuery ResourcePageState::pageQuery() const
     return query;
 }
 
-QCoro::Task<> ResourcePageState::load()
+QCoro::Task<> RecordListState::load()
 {
     QPointer self(this);
     const quint64 load = beginLoad();
@@ -154,7 +153,7 @@ QCoro::Task<> ResourcePageState::load()
     endLoad(load);
 }
 
-QCoro::Task<> ResourcePageState::loadMore()
+QCoro::Task<> RecordListState::loadMore()
 {
     if (!m_hasMore || m_loadingMore || loading() || !m_api) co_return;
     QPointer self(this);
@@ -178,12 +177,12 @@ QCoro::Task<> ResourcePageState::loadMore()
     Q_EMIT pageChanged();
 }
 
-QVariantList ResourcePageState::periodOptions()
+QVariantList RecordListState::periodOptions()
 {
     return optionList(PeriodOptions);
 }
 
-QVariantList ResourcePageState::statusOptions()
+QVariantList RecordListState::statusOptions()
 {
     QVariantList list{QVariantMap{{QStringLiteral("value"), QString()},
         {QStringLiteral("text"), QStringLiteral("Все статусы")}}};
@@ -194,17 +193,17 @@ QVariantList ResourcePageState::statusOptions()
     return list;
 }
 
-QVariantList ResourcePageState::priorityOptions()
+QVariantList RecordListState::priorityOptions()
 {
     return optionList(PriorityOptions);
 }
 
-QVariantList ResourcePageState::sortOptions()
+QVariantList RecordListState::sortOptions()
 {
     return optionList(SortOptions);
 }
 
-void ResourcePageState::scrolled(qreal remaining)
+void RecordListState::scrolled(qreal remaining)
 {
     // Within 500 pixels of the end the next page comes; loadMore() itself skips when there is
     // none or one is on its way.
@@ -213,7 +212,7 @@ void ResourcePageState::scrolled(qreal remaining)
     }
 }
 
-QString ResourcePageState::countText() const
+QString RecordListState::countText() const
 {
     const int shown = m_model.count();
     if (shown < m_total) {
@@ -222,7 +221,7 @@ QString ResourcePageState::countText() const
     return QStringLiteral("Записей: %1").arg(shown);
 }
 
-QString ResourcePageState::filterSummary() const
+QString RecordListState::filterSummary() const
 {
     QStringList parts;
     if (m_periodFilter != QLatin1String("all")) {
@@ -245,23 +244,23 @@ QString ResourcePageState::filterSummary() const
     return parts.join(QStringLiteral(" · "));
 }
 
-int ResourcePageState::activeFilterCount() const
+int RecordListState::activeFilterCount() const
 {
     return int(m_periodFilter != QLatin1String("all")) + int(!m_status.isEmpty())
         + int(!m_priority.isEmpty());
 }
 
-void ResourcePageState::reload()
+void RecordListState::reload()
 {
     startDetached(load(), "Loading a list page");
 }
 
-void ResourcePageState::requestMore()
+void RecordListState::requestMore()
 {
     startDetached(loadMore(), "Loading a further list page");
 }
 
-void ResourcePageState::search(const QString &text)
+void RecordListState::search(const QString &text)
 {
     if (m_query != text) {
         m_query = text;
@@ -270,44 +269,44 @@ void ResourcePageState::search(const QString &text)
     reload();
 }
 
-void ResourcePageState::filtersChangedReload()
+void RecordListState::filtersChangedReload()
 {
     Q_EMIT filtersChanged();
     reload();
 }
 
-void ResourcePageState::setPeriodFilter(const QString &value)
+void RecordListState::setPeriodFilter(const QString &value)
 {
     m_periodFilter = value;
     filtersChangedReload();
 }
 
-void ResourcePageState::setStatus(const QString &value)
+void RecordListState::setStatus(const QString &value)
 {
     m_status = value;
     filtersChangedReload();
 }
 
-void ResourcePageState::setPriority(const QString &value)
+void RecordListState::setPriority(const QString &value)
 {
     m_priority = value;
     filtersChangedReload();
 }
 
-void ResourcePageState::setSort(const QString &value)
+void RecordListState::setSort(const QString &value)
 {
     m_sort = value.isEmpty() ? QStringLiteral("date") : value;
     filtersChangedReload();
 }
 
-void ResourcePageState::toggleDirection()
+void RecordListState::toggleDirection()
 {
     m_direction
         = m_direction == QLatin1String("desc") ? QStringLiteral("asc") : QStringLiteral("desc");
     filtersChangedReload();
 }
 
-void ResourcePageState::resetFilters()
+void RecordListState::resetFilters()
 {
     m_periodFilter = QStringLiteral("all");
     m_status.clear();
@@ -317,7 +316,7 @@ void ResourcePageState::resetFilters()
     filtersChangedReload();
 }
 
-QCoro::Task<> ResourcePageState::remove(QVariantMap record)
+QCoro::Task<> RecordListState::remove(QVariantMap record)
 {
     const qint64 id = Json::recordId(record);
     if (id <= 0 || !m_api) co_return;
@@ -332,7 +331,7 @@ QCoro::Task<> ResourcePageState::remove(QVariantMap record)
     co_await load();
 }
 
-QCoro::Task<> ResourcePageState::change(
+QCoro::Task<> RecordListState::change(
     QString resource, qint64 id, QVariantMap changes, QString success)
 {
     if (id <= 0 || !m_api) co_return;
@@ -348,7 +347,7 @@ QCoro::Task<> ResourcePageState::change(
     if (self && !success.isEmpty()) showMessage(success);
 }
 
-QCoro::Task<> ResourcePageState::togglePlannerDone(QVariantMap record)
+QCoro::Task<> RecordListState::togglePlannerDone(QVariantMap record)
 {
     const bool done
         = Json::displayText(record.value(QStringLiteral("status"))) == QLatin1String("3");
@@ -356,7 +355,7 @@ QCoro::Task<> ResourcePageState::togglePlannerDone(QVariantMap record)
     co_await change(QStringLiteral("planner"), Json::recordId(record), changes, QString());
 }
 
-QCoro::Task<> ResourcePageState::toggleContractPaid(QVariantMap record)
+QCoro::Task<> RecordListState::toggleContractPaid(QVariantMap record)
 {
     const bool paid
         = Json::displayText(record.value(QStringLiteral("insurance_pay"))) == QLatin1String("1");
@@ -366,7 +365,7 @@ QCoro::Task<> ResourcePageState::toggleContractPaid(QVariantMap record)
     co_await change(QStringLiteral("contracts"), Json::recordId(record), changes, message);
 }
 
-QCoro::Task<> ResourcePageState::setContractProlongation(QVariantMap record, int code)
+QCoro::Task<> RecordListState::setContractProlongation(QVariantMap record, int code)
 {
     const int current
         = int(Json::wholeNumber(record.value(QStringLiteral("prolongation"))).value_or(0));
@@ -378,13 +377,13 @@ QCoro::Task<> ResourcePageState::setContractProlongation(QVariantMap record, int
     co_await change(QStringLiteral("contracts"), Json::recordId(record), changes, message);
 }
 
-QVariantMap ResourcePageState::ownCopy(const QVariantMap &viewRecord) const
+QVariantMap RecordListState::ownCopy(const QVariantMap &viewRecord) const
 {
     const QVariantMap own = m_model.recordWithId(viewRecord.value(QStringLiteral("id")));
     return own.isEmpty() ? viewRecord : own;
 }
 
-void ResourcePageState::copyItemDetails(const QVariantMap &viewRecord)
+void RecordListState::copyItemDetails(const QVariantMap &viewRecord)
 {
     const QVariantMap record = ownCopy(viewRecord);
     const QString text = m_definition.path() == QLatin1String("contracts")
@@ -396,41 +395,41 @@ void ResourcePageState::copyItemDetails(const QVariantMap &viewRecord)
     showMessage(QStringLiteral("Информация скопирована"));
 }
 
-void ResourcePageState::requestRemove(const QVariantMap &record)
+void RecordListState::requestRemove(const QVariantMap &record)
 {
     startDetached(remove(ownCopy(record)), "Deleting a record");
 }
 
-void ResourcePageState::requestTogglePlannerDone(const QVariantMap &record)
+void RecordListState::requestTogglePlannerDone(const QVariantMap &record)
 {
     startDetached(togglePlannerDone(ownCopy(record)), "Marking a task");
 }
 
-void ResourcePageState::requestToggleContractPaid(const QVariantMap &record)
+void RecordListState::requestToggleContractPaid(const QVariantMap &record)
 {
     startDetached(toggleContractPaid(ownCopy(record)), "Marking a contract's payment");
 }
 
-void ResourcePageState::requestContractProlongation(const QVariantMap &record, int code)
+void RecordListState::requestContractProlongation(const QVariantMap &record, int code)
 {
     startDetached(setContractProlongation(ownCopy(record), code), "Marking a contract's renewal");
 }
 
-void ResourcePageState::setLoadingMore(bool loadingMore)
+void RecordListState::setLoadingMore(bool loadingMore)
 {
     if (m_loadingMore == loadingMore) return;
     m_loadingMore = loadingMore;
     Q_EMIT loadingMoreChanged();
 }
 
-QUrl ResourcePageState::exportFolder()
+QUrl RecordListState::exportFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     return QUrl::fromLocalFile(folder);
 }
 
-QString ResourcePageState::exportFileName() const
+QString RecordListState::exportFileName() const
 {
     const QString &path = m_definition.path();
     const QString name = path == QLatin1String("clients") ? QStringLiteral("Клиенты")
@@ -441,7 +440,7 @@ QString ResourcePageState::exportFileName() const
         + QStringLiteral(".csv");
 }
 
-void ResourcePageState::setExportProgress(bool exporting, int count, qint64 total)
+void RecordListState::setExportProgress(bool exporting, int count, qint64 total)
 {
     if (m_exporting == exporting && m_exportedCount == count && m_exportTotal == total) return;
     m_exporting = exporting;
@@ -450,7 +449,7 @@ void ResourcePageState::setExportProgress(bool exporting, int count, qint64 tota
     Q_EMIT exportChanged();
 }
 
-QCoro::Task<bool> ResourcePageState::exportCsv(QString path)
+QCoro::Task<bool> RecordListState::exportCsv(QString path)
 {
     if (m_exporting) co_return false;
     QPointer self(this);
@@ -505,7 +504,7 @@ QCoro::Task<bool> ResourcePageState::exportCsv(QString path)
     co_return true;
 }
 
-void ResourcePageState::requestExportCsv(const QUrl &file)
+void RecordListState::requestExportCsv(const QUrl &file)
 {
     if (!file.isLocalFile()) {
         showMessage(QStringLiteral("Файл можно сохранить только на этом компьютере"));
@@ -516,7 +515,7 @@ void ResourcePageState::requestExportCsv(const QUrl &file)
     startDetached(exportCsv(path), "Exporting a list");
 }
 
-void ResourcePageState::cancelExport()
+void RecordListState::cancelExport()
 {
     if (!m_exporting) return;
     ++m_exportRun;
@@ -524,59 +523,19 @@ void ResourcePageState::cancelExport()
     showMessage(QStringLiteral("Экспорт отменён"));
 }
 
-void ResourcePageState::edit(const QVariantMap &record)
+void RecordListState::edit(const QVariantMap &record)
 {
-    openEditor(ownCopy(record), QStringLiteral("Изменения сохранены"));
+    Q_EMIT editRequested(ownCopy(record), QStringLiteral("Изменения сохранены"));
 }
 
-void ResourcePageState::copyContract(const QVariantMap &record)
+void RecordListState::copyContract(const QVariantMap &record)
 {
     QVariantMap copy = ownCopy(record);
     copy.remove(QStringLiteral("id"));
-    openEditor(copy, QStringLiteral("Копия договора добавлена"));
+    Q_EMIT editRequested(copy, QStringLiteral("Копия договора добавлена"));
 }
 
-void ResourcePageState::openEditor(const QVariantMap &record, const QString &savedMessage)
+void RecordListState::openClient(const QVariantMap &record)
 {
-    if (m_editor && m_editor->saving()) return;
-    closeEditor();
-    m_editor = new ResourceEditorState(m_api, m_definition, record, m_clock, this);
-    connect(m_editor, &ResourceEditorState::saved, this, [this, savedMessage] {
-        closeEditor();
-        reload();
-        showMessage(savedMessage);
-    });
-    connect(m_editor, &ResourceEditorState::message, this, &PageState::message);
-    Q_EMIT editorChanged();
-    m_editor->start();
-}
-
-void ResourcePageState::closeEditor()
-{
-    // A save on its way finishes first: closed now, the record would be stored without the
-    // list reloading or a word said, and typed again.
-    if (m_editor && m_editor->saving()) return;
-    releaseShownState(m_editor, this, &ResourcePageState::editorChanged);
-}
-
-void ResourcePageState::openClient(const QVariantMap &record)
-{
-    closeDetails();
-    m_details = new ClientDetailsState(m_api, ownCopy(record), this);
-    connect(m_details, &ClientDetailsState::message, this, &PageState::message);
-    Q_EMIT detailsChanged();
-    m_details->start();
-}
-
-void ResourcePageState::editClient()
-{
-    if (!m_details) return;
-    const QVariantMap record = m_details->client();
-    closeDetails();
-    edit(record);
-}
-
-void ResourcePageState::closeDetails()
-{
-    releaseShownState(m_details, this, &ResourcePageState::detailsChanged);
+    Q_EMIT clientRequested(ownCopy(record));
 }

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
+import TezoCrm.Clients
 
 // A client's card: contacts with one-tap call and e-mail, the notes, and the client's vehicles
 // and contracts. "Изменить" leads to the editor.

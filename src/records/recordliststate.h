@@ -1,11 +1,9 @@
 #pragma once
 
-#include "clientdetailsstate.h"
 #include "clock.h"
 #include "pagestate.h"
 #include "recordlistmodel.h"
 #include "resourcedefinition.h"
-#include "resourceeditorstate.h"
 #include "tezoapi.h"
 
 #include <QCoroTask>
@@ -16,16 +14,18 @@
 
 class NotificationService;
 
-// The state of the list page of one record kind: the records loaded page by page (50 at a
-// time), the search text, the planner's filters and order, the focus record and the counts.
+// The list of one record kind: the records loaded page by page (50 at a time), the search text,
+// the planner's filters and order, the focus record, the counts, the rows' actions and the CSV
+// export. Editing a record and opening a client's card are asked for by signal: the list page
+// (ResourcePageState) answers them with the editor and the card.
 // Each load() replaces the list with page 1; a load overtaken by a newer one (a new search or
 // filter) leaves the newer one's result alone, and a further page asked for by an older load is
 // dropped too. Failures show as the page's error; row actions report through message().
-class ResourcePageState : public PageState
+class RecordListState : public PageState
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by the home screen for the section shown")
+    QML_UNCREATABLE("The list of a record kind's page")
 
     Q_PROPERTY(ResourceDefinition definition READ definition CONSTANT)
     Q_PROPERTY(RecordListModel *model READ model CONSTANT)
@@ -55,14 +55,10 @@ class ResourcePageState : public PageState
     // Where the save dialog starts, and the file name it offers.
     Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
     Q_PROPERTY(QString exportFileName READ exportFileName CONSTANT)
-    // The record editor while it is open; null otherwise.
-    Q_PROPERTY(ResourceEditorState *editor READ editor NOTIFY editorChanged)
-    // A client's card while it is open; null otherwise.
-    Q_PROPERTY(ClientDetailsState *details READ details NOTIFY detailsChanged)
 
 public:
     // notifications: re-synchronised after each first page of the planner; may be null.
-    ResourcePageState(TezoApi *api, ResourceDefinition definition, qint64 focusId = 0,
+    RecordListState(TezoApi *api, ResourceDefinition definition, qint64 focusId = 0,
         NotificationService *notifications = nullptr, Clock clock = systemClock(),
         QObject *parent = nullptr);
 
@@ -91,8 +87,6 @@ public:
     [[nodiscard]] static QVariantList priorityOptions();
     [[nodiscard]] static QVariantList sortOptions();
 
-    [[nodiscard]] ResourceEditorState *editor() const { return m_editor; }
-    [[nodiscard]] ClientDetailsState *details() const { return m_details; }
     [[nodiscard]] bool exporting() const { return m_exporting; }
     [[nodiscard]] int exportedCount() const { return m_exportedCount; }
     [[nodiscard]] qint64 exportTotal() const { return m_exportTotal; }
@@ -140,18 +134,14 @@ public:
     Q_INVOKABLE void requestToggleContractPaid(const QVariantMap &record);
     Q_INVOKABLE void requestContractProlongation(const QVariantMap &record, int code);
 
-    // Opens the editor for the record, or for a new one of the kind when it is empty. After a
-    // save the editor closes, the list reloads and "Изменения сохранены" shows.
+    // Asks for the editor of the record (the list's own copy), or of a new one of the kind when
+    // it is empty; after a save "Изменения сохранены".
     Q_INVOKABLE void edit(const QVariantMap &record = {});
-    // The editor for a new contract filled from this one (its id left out); after a save
+    // Asks for the editor of a new contract filled from this one (its id left out); after a save
     // "Копия договора добавлена".
     Q_INVOKABLE void copyContract(const QVariantMap &record);
-    // Closes the editor, unless it is saving: it closes itself once the save is done.
-    Q_INVOKABLE void closeEditor();
-    // The client's card; "Изменить" there closes it and opens the editor for the client.
+    // Asks for the client's card.
     Q_INVOKABLE void openClient(const QVariantMap &record);
-    Q_INVOKABLE void editClient();
-    Q_INVOKABLE void closeDetails();
 
     // Writes every record of the current search and filters to the file as CSV, fetching the
     // pages the list has not loaded. Offline, what the offline copy holds is written, and the
@@ -169,8 +159,13 @@ Q_SIGNALS:
     void queryChanged();
     void filtersChanged();
     void exportChanged();
-    void editorChanged();
-    void detailsChanged();
+    // savedMessage: what to say once the editor has saved.
+    void editRequested(const QVariantMap &record, const QString &savedMessage);
+    void clientRequested(const QVariantMap &record);
+
+protected:
+    [[nodiscard]] TezoApi *api() const { return m_api; }
+    [[nodiscard]] const Clock &clock() const { return m_clock; }
 
 private:
     [[nodiscard]] PageQuery pageQuery() const;
@@ -181,7 +176,6 @@ private:
     void setLoadingMore(bool loadingMore);
     void filtersChangedReload();
     void setExportProgress(bool exporting, int count, qint64 total);
-    void openEditor(const QVariantMap &record, const QString &savedMessage);
 
     QPointer<TezoApi> m_api;
     ResourceDefinition m_definition;
@@ -203,7 +197,5 @@ private:
     int m_exportedCount = 0;
     qint64 m_exportTotal = 0;
     QTimer m_minute; // moves the list's "now" on, for the overdue marks
-    QPointer<ResourceEditorState> m_editor;
-    QPointer<ClientDetailsState> m_details;
     quint64 m_exportRun = 0; // raised by each export and each cancel; older runs stop
 };

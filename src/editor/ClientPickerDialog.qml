@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
+import TezoCrm.Editor
 
 // Finds the client of a vehicle or a contract: the first 20 clients matching the text, searched
 // as the agent pauses typing; a tapped row is the choice. "Добавить клиента" opens the editor of

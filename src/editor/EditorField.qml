@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
+import TezoCrm.Editor
 
 // One field of the record editor: its caption, the control its kind and key call for, and the
 // message of the last Save under it. Every control shows; the field's kind decides which one is

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Records
+import TezoCrm.Editor
 
 // The dialog that creates or changes a record of any kind: one control per field in the kind's
 // order (a contract's in two sections, side by side from 800 px), Save with Ctrl+Enter or

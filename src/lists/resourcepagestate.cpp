@@ -1,0 +1,56 @@
+#include "resourcepagestate.h"
+
+#include "releaseshownstate.h"
+
+ResourcePageState::ResourcePageState(TezoApi *api, ResourceDefinition definition,
+    qint64 focusId, NotificationService *notifications, Clock clock, QObject *parent)
+    : RecordListState(api, std::move(definition), focusId, notifications, std::move(clock), parent)
+{
+    connect(this, &RecordListState::editRequested, this, &ResourcePageState::openEditor);
+    connect(this, &RecordListState::clientRequested, this, &ResourcePageState::openDetails);
+}
+
+void ResourcePageState::openEditor(const QVariantMap &record, const QString &savedMessage)
+{
+    if (m_editor && m_editor->saving()) return;
+    closeEditor();
+    m_editor = new ResourceEditorState(api(), definition(), record, clock(), this);
+    connect(m_editor, &ResourceEditorState::saved, this, [this, savedMessage] {
+        closeEditor();
+        reload();
+        showMessage(savedMessage);
+    });
+    connect(m_editor, &ResourceEditorState::message, this, &PageState::message);
+    Q_EMIT editorChanged();
+    m_editor->start();
+}
+
+void ResourcePageState::closeEditor()
+{
+    // A save on its way finishes first: closed now, the record would be stored without the
+    // list reloading or a word said, and typed again.
+    if (m_editor && m_editor->saving()) return;
+    releaseShownState(m_editor, this, &ResourcePageState::editorChanged);
+}
+
+void ResourcePageState::openDetails(const QVariantMap &record)
+{
+    closeDetails();
+    m_details = new ClientDetailsState(api(), record, this);
+    connect(m_details, &ClientDetailsState::message, this, &PageState::message);
+    Q_EMIT detailsChanged();
+    m_details->start();
+}
+
+void ResourcePageState::editClient()
+{
+    if (!m_details) return;
+    const QVariantMap record = m_details->client();
+    closeDetails();
+    edit(record);
+}
+
+void ResourcePageState::closeDetails()
+{
+    releaseShownState(m_details, this, &ResourcePageState::detailsChanged);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "clientdetailsstate.h"
+#include "recordliststate.h"
+#include "resourceeditorstate.h"
+
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+// The state of the list page of one record kind: its list, and the editor and client's card the
+// list's rows ask for. One editor and one card at a time; opening another replaces it.
+class ResourcePageState : public RecordListState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the home screen for the section shown")
+
+    // The record editor while it is open; null otherwise.
+    Q_PROPERTY(ResourceEditorState *editor READ editor NOTIFY editorChanged)
+    // A client's card while it is open; null otherwise.
+    Q_PROPERTY(ClientDetailsState *details READ details NOTIFY detailsChanged)
+
+public:
+    // notifications: re-synchronised after each first page of the planner; may be null.
+    ResourcePageState(TezoApi *api, ResourceDefinition definition, qint64 focusId = 0,
+        NotificationService *notifications = nullptr, Clock clock = systemClock(),
+        QObject *parent = nullptr);
+
+    [[nodiscard]] ResourceEditorState *editor() const { return m_editor; }
+    [[nodiscard]] ClientDetailsState *details() const { return m_details; }
+
+    // Closes the editor, unless it is saving: it closes itself once the save is done.
+    Q_INVOKABLE void closeEditor();
+    // "Изменить" on the client's card: closes it and opens the editor for the client.
+    Q_INVOKABLE void editClient();
+    Q_INVOKABLE void closeDetails();
+
+Q_SIGNALS:
+    void editorChanged();
+    void detailsChanged();
+
+private:
+    // After a save the editor closes, the list reloads and savedMessage shows. Refused while
+    // an editor is saving.
+    void openEditor(const QVariantMap &record, const QString &savedMessage);
+    void openDetails(const QVariantMap &record);
+
+    QPointer<ResourceEditorState> m_editor;
+    QPointer<ClientDetailsState> m_details;
+};
