@@ -34,8 +34,7 @@ Dialog {
     // for a moment, and is passed over.
     onOpened: {
         for (const item of fieldItems) {
-            if (item.visible && item.control === "text"
-                    && item.fieldInfo.kind !== FieldKind.Select) {
+            if (item.visible && item.control === "text" && item.kind !== FieldKind.Select) {
                 item.focusInput();
                 break;
             }
@@ -108,15 +107,12 @@ Dialog {
                             font.pixelSize: 16
                         }
                         Repeater {
-                            model: dialog.editor.fieldCount
+                            model: dialog.editor.fields
                             delegate: EditorField {
                                 id: fieldItem
-                                required property int index
                                 Layout.fillWidth: true
-                                visible: !section.framed
-                                         || dialog.editor.contractSection(key) === section.modelData
+                                visible: !section.framed || group === section.modelData
                                 editor: dialog.editor
-                                fieldInfo: dialog.editor.fieldAt(index)
                                 Component.onCompleted: dialog.fieldItems.push(fieldItem)
                                 onPickDateRequested: (key, label) =>
                                     datePicker.pick(key, label, dialog.editor.pickStart(key))

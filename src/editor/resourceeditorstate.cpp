@@ -62,6 +62,7 @@ ResourceEditorState::ResourceEditorState(
         m_contractMonths = inferContractDuration(
             m_texts.value(QStringLiteral("begin")), m_texts.value(QStringLiteral("end")));
     }
+    m_fields = new EditorFieldModel(*this, this);
 }
 
 qint64 ResourceEditorState::editedId(const QVariantMap &record)
@@ -71,15 +72,6 @@ qint64 ResourceEditorState::editedId(const QVariantMap &record)
     bool ok = false;
     const qint64 number = Json::textForm(id).toLongLong(&ok, 10);
     return ok && number >= 1 ? number : 0;
-}
-
-QVariantMap ResourceEditorState::fieldAt(int index) const
-{
-    if (index < 0 || index >= m_definition.fields().size()) return {};
-    const ResourceField &field = m_definition.fields().at(index);
-    return {{QStringLiteral("key"), field.key()}, {QStringLiteral("label"), field.label()},
-        {QStringLiteral("kind"), int(field.kind())},
-        {QStringLiteral("required"), field.required()}};
 }
 
 QString ResourceEditorState::title() const
@@ -126,12 +118,13 @@ QString ResourceEditorState::control(const QString &key) const
     return QStringLiteral("text");
 }
 
-QVariantList ResourceEditorState::contractTerms()
+QVariantList ResourceEditorState::contractTerms() const
 {
     QVariantList terms;
     for (const ContractTerm &term : ContractTerms) {
         terms.append(QVariantMap{{QStringLiteral("months"), term.months},
-            {QStringLiteral("text"), QString::fromUtf16(term.label)}});
+            {QStringLiteral("text"), QString::fromUtf16(term.label)},
+            {QStringLiteral("selected"), term.months == m_contractMonths}});
     }
     return terms;
 }
@@ -512,6 +505,6 @@ void ResourceEditorState::closePicker()
 
 void ResourceEditorState::changed()
 {
-    ++m_revision;
+    if (m_fields) m_fields->refresh();
     Q_EMIT valuesChanged();
 }

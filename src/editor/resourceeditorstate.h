@@ -3,6 +3,7 @@
 #include "clientpickerstate.h"
 #include "clock.h"
 #include "contractterm.h"
+#include "editorfieldmodel.h"
 #include "json.h"
 #include "resourcedefinition.h"
 #include "tezoapi.h"
@@ -15,7 +16,8 @@
 
 // The state of the dialog that creates or changes one record of any kind: a text for every
 // field (a switch for each toggle), the option lists from the service, the client's name for the
-// client field, the contract's term, the messages of the last validation, and the save.
+// client field, the contract's term, the messages of the last validation, and the save. The form
+// shows the fields through fields(), whose rows follow every change.
 // Creating when the record has no id of 1 or more; otherwise it changes the record with that id.
 // Requests finishing after the dialog has gone change nothing.
 class ResourceEditorState : public QObject
@@ -33,13 +35,10 @@ class ResourceEditorState : public QObject
     Q_PROPERTY(QString selectedClientName READ selectedClientName NOTIFY valuesChanged)
     // The contract's term in months: 3, 6 or 12.
     Q_PROPERTY(int contractMonths READ contractMonths NOTIFY valuesChanged)
-    // The terms a contract's editor offers, each {months, text}; the planner's importance
-    // choices, each {value, text}.
-    Q_PROPERTY(QVariantList contractTerms READ contractTerms CONSTANT)
-    Q_PROPERTY(QVariantList priorityChoices READ priorityChoices CONSTANT)
-    // Raised by every change of a value or a message, for bindings that call the invokables.
-    Q_PROPERTY(int revision READ revision NOTIFY valuesChanged)
-    Q_PROPERTY(int fieldCount READ fieldCount CONSTANT)
+    // The terms a contract's editor offers, each {months, text, selected}.
+    Q_PROPERTY(QVariantList contractTerms READ contractTerms NOTIFY valuesChanged)
+    // The fields as the form's rows.
+    Q_PROPERTY(EditorFieldModel *fields READ fields CONSTANT)
     // Something was entered or chosen since the dialog opened.
     Q_PROPERTY(bool modified READ modified NOTIFY valuesChanged)
     // The client picker while it is open; null otherwise.
@@ -63,11 +62,8 @@ public:
     [[nodiscard]] bool loadingDictionaries() const { return m_loadingDictionaries; }
     [[nodiscard]] QString selectedClientName() const { return m_selectedClientName; }
     [[nodiscard]] int contractMonths() const { return m_contractMonths; }
-    [[nodiscard]] int revision() const { return m_revision; }
     [[nodiscard]] bool modified() const { return m_modified; }
-    [[nodiscard]] int fieldCount() const { return int(m_definition.fields().size()); }
-    // The field at the index in editor order as {key, label, kind, required}.
-    Q_INVOKABLE QVariantMap fieldAt(int index) const;
+    [[nodiscard]] EditorFieldModel *fields() const { return m_fields; }
     [[nodiscard]] ClientPickerState *picker() const { return m_picker; }
     [[nodiscard]] const QVariantMap &duplicate() const { return m_duplicate; }
     [[nodiscard]] QString duplicateText() const;
@@ -84,27 +80,28 @@ public:
     // "toggle", "select", "menuSelect" (a text box with a menu: the contract's insurance and
     // insurer), "multiline" or "text". A select waits as "text" while its list is loading or
     // when the service has none.
-    Q_INVOKABLE QString control(const QString &key) const;
-    // For contracts: "Договор и страхователь" or "Срок, оплата и комментарий"; empty otherwise.
-    [[nodiscard]] static QVariantList contractTerms();
+    [[nodiscard]] QString control(const QString &key) const;
+    [[nodiscard]] QVariantList contractTerms() const;
+    // The planner's importance choices, each {value, text}.
     [[nodiscard]] static QVariantList priorityChoices();
-    Q_INVOKABLE static QString contractSection(const QString &key);
+    // A contract field's section: "Договор и страхователь" or "Срок, оплата и комментарий".
+    [[nodiscard]] static QString contractSection(const QString &key);
 
-    Q_INVOKABLE QString text(const QString &key) const;
+    [[nodiscard]] QString text(const QString &key) const;
     // Changing the sum or the commission of a contract recomputes its income.
     Q_INVOKABLE void setText(const QString &key, const QString &text);
-    Q_INVOKABLE bool toggle(const QString &key) const;
+    [[nodiscard]] bool toggle(const QString &key) const;
     Q_INVOKABLE void setToggle(const QString &key, bool on);
     // The options of a select field, each {value, text}; empty while there are none.
-    Q_INVOKABLE QVariantList options(const QString &key) const;
+    [[nodiscard]] QVariantList options(const QString &key) const;
     // The index of the field's value among its options; -1 when it is not one of them.
-    Q_INVOKABLE int selectedOption(const QString &key) const;
+    [[nodiscard]] int selectedOption(const QString &key) const;
     // A date field's text as the box shows it ("5 мар 2024 09:05"); empty when there is none.
-    Q_INVOKABLE QString dateText(const QString &key) const;
+    [[nodiscard]] QString dateText(const QString &key) const;
     // The message under the field after the last Save; empty when there is none.
-    Q_INVOKABLE QString error(const QString &key) const;
+    [[nodiscard]] QString error(const QString &key) const;
     // What the field's rule says of its value now; empty when it is acceptable.
-    Q_INVOKABLE QString validate(const QString &key) const;
+    [[nodiscard]] QString validate(const QString &key) const;
 
     // The moment the date and time pickers start at: the field's date, or an hour from now.
     Q_INVOKABLE QDateTime pickStart(const QString &key) const;
@@ -164,8 +161,8 @@ private:
     bool m_syncingIncome = false;
     QString m_selectedClientName;
     int m_contractMonths = 12;
-    int m_revision = 0;
     bool m_modified = false;
     QVariantMap m_duplicate;
     QPointer<ClientPickerState> m_picker;
+    EditorFieldModel *m_fields = nullptr; // a child, made once the values are in
 };

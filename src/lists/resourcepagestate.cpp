@@ -2,8 +2,8 @@
 
 #include "releaseshownstate.h"
 
-ResourcePageState::ResourcePageState(TezoApi *api, ResourceDefinition definition,
-    qint64 focusId, NotificationService *notifications, Clock clock, QObject *parent)
+ResourcePageState::ResourcePageState(TezoApi *api, ResourceDefinition definition, qint64 focusId,
+    NotificationService *notifications, Clock clock, QObject *parent)
     : RecordListState(api, std::move(definition), focusId, notifications, std::move(clock), parent)
 {
     connect(this, &RecordListState::editRequested, this, &ResourcePageState::openEditor);

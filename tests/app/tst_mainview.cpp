@@ -134,8 +134,8 @@ QByteArray editorReport(const ResourceEditorState *editor)
 {
     if (!editor) return {};
     QStringList lines;
-    for (int i = 0; i < editor->fieldCount(); ++i) {
-        const QString key = editor->fieldAt(i).value(QStringLiteral("key")).toString();
+    for (int i = 0; i < editor->fields()->rowCount(); ++i) {
+        const QString &key = editor->fields()->row(i).key;
         lines.append(
             key + QLatin1Char('=') + editor->text(key) + QLatin1Char(' ') + editor->error(key));
     }

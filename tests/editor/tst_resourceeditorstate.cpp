@@ -6,6 +6,7 @@
 #include "signedinclient.h"
 #include "taskrunner.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -16,6 +17,24 @@ namespace {
 QVariantMap json(const char *text)
 {
     return QJsonDocument::fromJson(text).toVariant().toMap();
+}
+
+// The rows and roles of the field model's dataChanged signals, as "key:role" in order.
+QStringList changedRows(const QSignalSpy &spy, const EditorFieldModel &model)
+{
+    QStringList changes;
+    const QHash<int, QByteArray> names = model.roleNames();
+    for (const QList<QVariant> &signal : spy) {
+        const auto first = signal.at(0).value<QModelIndex>();
+        const auto last = signal.at(1).value<QModelIndex>();
+        for (int row = first.row(); row <= last.row(); ++row) {
+            for (const int role : signal.at(2).value<QList<int>>()) {
+                changes.append(
+                    model.row(row).key + QLatin1Char(':') + QString::fromLatin1(names.value(role)));
+            }
+        }
+    }
+    return changes;
 }
 
 QByteArray bodyText(const JsonFields &fields)
@@ -174,6 +193,94 @@ private Q_SLOTS:
             R"({"data":{"id":3}})");
         QCOMPARE(runTask(state.save()).value, std::optional<bool>(true));
         QVERIFY(m_service->requests().last().body.contains(R"("company":"9")"));
+    }
+
+    // The form's rows follow the editor and say only what changed: a keystroke its own field
+    // (and the income with the sum), loaded lists the selects, a refused save the messages.
+    void fieldRows()
+    {
+        m_service->onJson(
+            QStringLiteral("GET"), QStringLiteral("/v1/dictionaries"), 200, Dictionaries);
+        ResourceEditorState state(
+            m_api, contractsDefinition(), json(R"({"id":3,"contract":1,"percent":"10"})"));
+        EditorFieldModel &model = *state.fields();
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), int(contractsDefinition().fields().size()));
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        state.setText(QStringLiteral("comment"), QStringLiteral("Звонить после 18"));
+        QCOMPARE(changedRows(changes, model), QStringList{QStringLiteral("comment:value")});
+        changes.clear();
+        state.setText(QStringLiteral("amount"), QStringLiteral("1000"));
+        QCOMPARE(changedRows(changes, model),
+            (QStringList{QStringLiteral("amount:value"), QStringLiteral("amount_percent:value")}));
+        changes.clear();
+
+        QVERIFY(runTask(state.loadDictionaries()).finished);
+        QStringList loaded = changedRows(changes, model);
+        loaded.sort();
+        QCOMPARE(loaded,
+            (QStringList{QStringLiteral("company:choices"), QStringLiteral("company:control"),
+                QStringLiteral("contract:choices"), QStringLiteral("contract:control"),
+                QStringLiteral("contract:selectedIndex"), QStringLiteral("insurance:choices"),
+                QStringLiteral("insurance:control")}));
+        const auto rowOf = [&model](const QString &key) {
+            for (int i = 0; i < model.rowCount(); ++i) {
+                if (model.row(i).key == key) return model.row(i);
+            }
+            return EditorFieldModel::Row();
+        };
+        QCOMPARE(rowOf(QStringLiteral("contract")).selectedIndex, 0);
+        QCOMPARE(rowOf(QStringLiteral("company")).choices.size(), 2);
+        QCOMPARE(
+            rowOf(QStringLiteral("begin")).group, QStringLiteral("Срок, оплата и комментарий"));
+        changes.clear();
+
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(false));
+        QVERIFY(changedRows(changes, model).contains(QStringLiteral("insurance:error")));
+        QVERIFY(!changedRows(changes, model).contains(QStringLiteral("comment:error")));
+        QCOMPARE(rowOf(QStringLiteral("insurance")).error, QStringLiteral("Обязательное поле"));
+    }
+
+    // The planner's status and importance rows mark the chosen entry; any importance but "1"
+    // is a regular task.
+    void plannerChoiceRows_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("prime");
+        QTest::addColumn<int>("statusIndex");
+        QTest::addColumn<int>("primeIndex");
+        QTest::newRow("new, regular") << "1"
+                                      << "0" << 0 << 0;
+        QTest::newRow("done, important") << "3"
+                                         << "1" << 2 << 1;
+        QTest::newRow("unknown status, empty importance") << "9"
+                                                          << "" << -1 << 0;
+        QTest::newRow("importance 2 is regular") << "2"
+                                                 << "2" << 1 << 0;
+    }
+
+    void plannerChoiceRows()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, prime);
+        QFETCH(int, statusIndex);
+        QFETCH(int, primeIndex);
+        ResourceEditorState state(m_api, plannerDefinition());
+        state.setText(QStringLiteral("status"), status);
+        state.setText(QStringLiteral("prime"), prime);
+        const EditorFieldModel &model = *state.fields();
+        for (int i = 0; i < model.rowCount(); ++i) {
+            const EditorFieldModel::Row &row = model.row(i);
+            if (row.key != QLatin1String("status") && row.key != QLatin1String("prime")) continue;
+            const int expected = row.key == QLatin1String("status") ? statusIndex : primeIndex;
+            QCOMPARE(row.selectedIndex, expected);
+            for (qsizetype c = 0; c < row.choices.size(); ++c) {
+                QCOMPARE(row.choices.at(c).toMap().value(QStringLiteral("selected")).toBool(),
+                    c == expected);
+            }
+        }
     }
 
     // Option lists that fail leave the choices as text fields holding the ids.

@@ -288,8 +288,7 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = view->findChild<QObject *>(QStringLiteral("resourceEditor"))));
         QTRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("Добавить задачу"));
-        // The status choices, a new task's chosen; a click chooses another. (Every field makes
-        // them; the status field shows them.)
+        // The status choices, a new task's chosen; a click chooses another.
         QList<QQuickItem *> statuses
             = findItems(dialog->property("contentItem").value<QQuickItem *>(), "statusChoice");
         statuses.removeIf([](const QQuickItem *status) { return !status->isVisible(); });
@@ -407,6 +406,31 @@ private Q_SLOTS:
         QCOMPARE(m_state->editor()->title(), QStringLiteral("Изменить клиента"));
         QCOMPARE(
             m_state->editor()->text(QStringLiteral("email")), QStringLiteral("anna@example.ru"));
+    }
+
+    // A choice box shows the field's own choice: nothing chosen stays "Не выбрано" when the
+    // service's lists arrive (a drop-down given a list would take its first entry), and a
+    // choice made shows.
+    void choiceBoxShowsTheFieldsChoice()
+    {
+        m_service->onJson(
+            Get, QStringLiteral("/v1/contracts"), 200, R"({"data":{"items":[],"total":0}})");
+        m_service->onJson(Get, QStringLiteral("/v1/dictionaries"), 200,
+            R"({"data":{"contract":[{"id":1,"name":"Новый"},{"id":2,"name":"Пролонгация"}]}})");
+        QQuickItem *view = show(contractsDefinition(), 1400);
+        QTRY_VERIFY(child(view, "emptyText")->isVisible());
+        m_state->edit();
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = view->findChild<QObject *>(QStringLiteral("resourceEditor"))));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = findItem(qvariant_cast<QQuickItem *>(dialog->property("contentItem")),
+                         "field_contract")));
+        QQuickItem *box = nullptr;
+        QTRY_VERIFY((box = findItem(field, "selectBox")));
+        QCOMPARE(box->property("currentIndex").toInt(), -1);
+        QCOMPARE(box->property("displayText").toString(), QStringLiteral("Не выбрано"));
+        m_state->editor()->setText(QStringLiteral("contract"), QStringLiteral("2"));
+        QTRY_COMPARE(box->property("displayText").toString(), QStringLiteral("Пролонгация"));
     }
 
     // The phone box takes digits, "+", spaces, brackets and hyphens, 24 characters at most.
