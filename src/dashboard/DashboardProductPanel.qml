@@ -119,14 +119,11 @@ ColumnLayout {
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
-    Rectangle {
+    Card {
         objectName: "featuresCard"
         Layout.fillWidth: true
         Layout.topMargin: 10
         implicitHeight: features.implicitHeight + 24
-        radius: Theme.cardRadius
-        color: Theme.surface
-        border.color: Theme.border
         ColumnLayout {
             id: features
             anchors.fill: parent
@@ -168,14 +165,11 @@ ColumnLayout {
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
-    Rectangle {
+    Card {
         objectName: "questionsCard"
         Layout.fillWidth: true
         Layout.topMargin: 10
         implicitHeight: questions.implicitHeight + 16
-        radius: Theme.cardRadius
-        color: Theme.surface
-        border.color: Theme.border
         ColumnLayout {
             id: questions
             anchors.fill: parent

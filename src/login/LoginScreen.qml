@@ -29,7 +29,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        Rectangle {
+        Card {
             id: card
             objectName: "loginCard"
             width: Math.min(470, flick.width - 32)
@@ -37,10 +37,6 @@ Rectangle {
             height: implicitHeight
             anchors.horizontalCenter: parent.horizontalCenter
             y: Math.max(24, (flick.height - height) / 2)
-            radius: Theme.cardRadius
-            color: Theme.surface
-            border.color: Theme.border
-            border.width: 1
 
             ColumnLayout {
                 id: content
@@ -48,14 +44,9 @@ Rectangle {
                 anchors.margins: 28
                 spacing: 14
 
-                Image {
+                BrandMark {
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredHeight: 105
-                    Layout.preferredWidth: 105 * (sourceSize.height > 0 ? sourceSize.width / sourceSize.height : 1)
-                    source: "qrc:/assets/branding/tezo_crm_mark.png"
-                    fillMode: Image.PreserveAspectFit
-                    smooth: true
-                    Accessible.ignored: true
+                    size: 105
                 }
                 Label {
                     Layout.fillWidth: true

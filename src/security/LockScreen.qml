@@ -17,16 +17,12 @@ Rectangle {
 
     color: Theme.background
 
-    Rectangle {
+    Card {
         id: card
         objectName: "lockCard"
         anchors.centerIn: parent
         width: Math.min(420, screen.width - 32)
         height: content.implicitHeight + 56
-        radius: Theme.cardRadius
-        color: Theme.surface
-        border.color: Theme.border
-        border.width: 1
 
         ColumnLayout {
             id: content
@@ -34,17 +30,10 @@ Rectangle {
             anchors.margins: 28
             spacing: 14
 
-            Image {
+            BrandMark {
                 objectName: "lockMark"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 84
-                Layout.preferredHeight: 84
-                source: "qrc:/assets/branding/tezo_crm_mark.png"
-                sourceSize.width: 168
-                sourceSize.height: 168
-                fillMode: Image.PreserveAspectFit
-                smooth: true
-                Accessible.ignored: true
+                size: 84
             }
             Label {
                 objectName: "lockTitle"

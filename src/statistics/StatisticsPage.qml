@@ -100,14 +100,11 @@ Item {
             }
 
             // Period and grouping, side by side while there is room.
-            Rectangle {
+            Card {
                 objectName: "choicesCard"
                 Layout.fillWidth: true
                 Layout.topMargin: 20
                 implicitHeight: choices.implicitHeight + 32
-                radius: Theme.cardRadius
-                color: Theme.surface
-                border.color: Theme.border
 
                 GridLayout {
                     id: choices
@@ -289,15 +286,12 @@ Item {
             }
 
             // The chart card.
-            Rectangle {
+            Card {
                 objectName: "chartCard"
                 visible: page.showContent
                 Layout.fillWidth: true
                 Layout.topMargin: 18
                 implicitHeight: chartColumn.implicitHeight + 40
-                radius: Theme.cardRadius
-                color: Theme.surface
-                border.color: Theme.border
 
                 ColumnLayout {
                     id: chartColumn

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 
 // A page's single card: a large icon and a heading, centred, and below them what the page puts
 // inside it, laid out in one column.
-Rectangle {
+Card {
     id: card
 
     property string glyph
@@ -14,9 +14,6 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 56
     height: implicitHeight
-    radius: Theme.cardRadius
-    color: Theme.surface
-    border.color: Theme.border
 
     ColumnLayout {
         id: column

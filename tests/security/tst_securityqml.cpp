@@ -327,6 +327,7 @@ private:
     {
         QQmlComponent component(m_engine.get());
         component.setData(source, QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         m_root.reset(component.createWithInitialProperties(properties));
         QVERIFY2(m_root, qPrintable(component.errorString()));
     }
