@@ -132,6 +132,7 @@ public:
 
 private:
     friend class TestTezoApi;
+    friend class TestTezoApiCache;
     friend struct TezoApiBenchmarkAccess;
     friend struct TezoApiFuzzAccess;
 
