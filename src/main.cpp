@@ -183,10 +183,8 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::activated, &instance, [&root] {
         if (root) root->showWindow();
     });
-    QObject::connect(
-        &instance, &SingleInstance::notificationClicked, &instance, [](const QString &payload) {
-            NotificationService::instance()->openActivatedNotification(payload);
-        });
+    QObject::connect(&instance, &SingleInstance::notificationClicked, &instance,
+        [](const QString &payload) { NotificationService::instance()->openNotification(payload); });
 #endif
     QQmlApplicationEngine engine;
     startDetached(start(engine, root), "Start-up");

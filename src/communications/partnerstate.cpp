@@ -34,7 +34,7 @@ QString decimal(const QVariant &value)
 } // namespace
 
 PartnerState::PartnerState(QVariantMap profile, QObject *parent)
-    : QObject(parent)
+    : PageState(parent)
     , m_profile(std::move(profile))
 { }
 

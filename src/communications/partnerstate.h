@@ -1,13 +1,16 @@
 #pragma once
 
+#include "pagestate.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantMap>
 
 // The partner page's personal link: the service's web site with "?p=" and the user's id (the
-// profile's "id", else its "User_ID"), and copying it to the clipboard.
-class PartnerState : public QObject
+// profile's "id", else its "User_ID"), and copying it to the clipboard. Nothing loads: the
+// profile is the session's.
+class PartnerState : public PageState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -39,8 +42,6 @@ public:
 
 Q_SIGNALS:
     void profileChanged();
-    // One line for the snack bar.
-    void message(const QString &text);
 
 private:
     QVariantMap m_profile;

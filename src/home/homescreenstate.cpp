@@ -60,7 +60,7 @@ void HomeScreenState::start()
 const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
 {
     // A record section's list page; its first page is asked for at once.
-    const auto records = [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+    const auto records = [](HomeScreenState &home) -> std::unique_ptr<PageState> {
         const ResourceDefinition *definition
             = definitionFor(CrmSection::resourcePath(home.m_section));
         if (!definition) return nullptr;
@@ -75,7 +75,7 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
         {CrmSection::Contracts, "qrc:/TezoCrm/Lists/ResourcePage.qml", "resourcePage", records},
         {CrmSection::Planner, "qrc:/TezoCrm/Lists/ResourcePage.qml", "resourcePage", records},
         {CrmSection::Dashboard, "qrc:/TezoCrm/Dashboard/DashboardPage.qml", "dashboardPage",
-            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+            [](HomeScreenState &home) -> std::unique_ptr<PageState> {
                 auto page = std::make_unique<DashboardState>(home.m_api);
                 // Queued: opening a record replaces this page, which is not to go while it
                 // emits.
@@ -85,13 +85,13 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
                 return page;
             }},
         {CrmSection::Statistics, "qrc:/TezoCrm/Statistics/StatisticsPage.qml", "statisticsPage",
-            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+            [](HomeScreenState &home) -> std::unique_ptr<PageState> {
                 auto page = std::make_unique<StatisticsState>(home.m_api);
                 page->refresh();
                 return page;
             }},
         {CrmSection::Settings, "qrc:/TezoCrm/Settings/SettingsPage.qml", "settingsPage",
-            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+            [](HomeScreenState &home) -> std::unique_ptr<PageState> {
                 auto page = std::make_unique<SettingsState>(home.m_api, home.m_notifications.data(),
                     home.m_appLock.data(), QStringLiteral(TEZO_ADMIN_EMAIL));
                 page->setBackgroundMode(home.m_backgroundMode.data());
@@ -100,13 +100,13 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
             }},
         {CrmSection::Communications, "qrc:/TezoCrm/Communications/CommunicationsPage.qml",
             "communicationsPage",
-            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+            [](HomeScreenState &home) -> std::unique_ptr<PageState> {
                 auto page = std::make_unique<CommunicationsState>(home.m_api);
                 page->refresh();
                 return page;
             }},
         {CrmSection::Partner, "qrc:/TezoCrm/Communications/PartnerPage.qml", "partnerPage",
-            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+            [](HomeScreenState &home) -> std::unique_ptr<PageState> {
                 auto page = std::make_unique<PartnerState>(home.m_session->profile());
                 // The link follows the profile's refreshes.
                 connect(home.m_session, &SessionController::profileChanged, page.get(),
@@ -116,7 +116,7 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
                 return page;
             }},
         {CrmSection::Gpt, "qrc:/TezoCrm/Communications/GptPlaceholderPage.qml", "gptPage",
-            [](HomeScreenState &home) -> std::unique_ptr<QObject> {
+            [](HomeScreenState &home) -> std::unique_ptr<PageState> {
                 auto page = std::make_unique<GptPlaceholderState>(home.m_api);
                 page->refresh();
                 return page;
@@ -208,9 +208,7 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     const PageRow *row = rowOf(section);
     if (row && row->make) m_page = row->make(*this);
     // The page's snack-bar lines are the screen's.
-    if (m_page && m_page->metaObject()->indexOfSignal("message(QString)") >= 0) {
-        connect(m_page.get(), SIGNAL(message(QString)), this, SIGNAL(message(QString)));
-    }
+    if (m_page) connect(m_page.get(), &PageState::message, this, &HomeScreenState::message);
     Q_EMIT pageChanged();
 }
 

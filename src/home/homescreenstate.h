@@ -124,7 +124,7 @@ private:
         CrmSection::Section section;
         const char *file;
         const char *name;
-        std::unique_ptr<QObject> (*make)(HomeScreenState &home);
+        std::unique_ptr<PageState> (*make)(HomeScreenState &home);
     };
     static const std::vector<PageRow> &pageRows();
     [[nodiscard]] static const PageRow *rowOf(CrmSection::Section section);
@@ -144,7 +144,7 @@ private:
     QPointer<NotificationService> m_notifications;
     Clock m_clock;
     std::unique_ptr<SignedInWork> m_work;
-    std::unique_ptr<QObject> m_page; // the state of the page shown, if it has one
+    std::unique_ptr<PageState> m_page; // the state of the page shown, if it has one
     std::unique_ptr<GlobalSearchState> m_search;
     std::unique_ptr<SchedulerPopupsState> m_popups;
     QPointer<AppLockController> m_appLock;

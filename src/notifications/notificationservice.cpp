@@ -120,14 +120,14 @@ QCoro::Task<> NotificationService::initialize()
     try {
         Notifier::ClickHandler onClick = [self](const QString &payload) {
             if (self) {
-                self->handlePayload(payload);
+                self->openNotification(payload);
             }
         };
         co_await m_notifier->initialize(identity(), std::move(onClick));
         if (self) {
             const std::optional<QString> launch = co_await m_notifier->launchPayload();
             if (self && launch && !launch->isEmpty()) {
-                handlePayload(*launch);
+                openNotification(*launch);
             }
         }
     } catch (...) {
@@ -373,12 +373,7 @@ void NotificationService::setOpenedContractIdValue(const QVariant &id)
     setOpenedContractId(idFromValue(id));
 }
 
-void NotificationService::openActivatedNotification(const QString &payload)
-{
-    handlePayload(payload);
-}
-
-void NotificationService::handlePayload(const QString &payload)
+void NotificationService::openNotification(const QString &payload)
 {
     const QStringList parts = payload.split(u':');
     if (parts.size() != 2) {

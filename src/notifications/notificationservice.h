@@ -94,11 +94,11 @@ public:
     // synchronize(). When either request fails with ApiException nothing changes.
     QCoro::Task<> synchronizeFromService(TezoApi *api);
 
-    // A click on one of the application's notifications that the desktop delivered by
-    // activating the application, also when it started the program for it: handled like a click
-    // the notifier reports, at any time (a value set before the root exists is what the home
-    // screen opens first).
-    void openActivatedNotification(const QString &payload);
+    // A click on one of the program's notifications: "contract:<id>" or "planner:<id>" sets the
+    // record to open; anything else is ignored. The notifier's clicks come here, and so do those
+    // the desktop delivers by activating the application, also when it started the program for
+    // one, at any time (a value set before the root exists is what the home screen opens first).
+    void openNotification(const QString &payload);
 
     [[nodiscard]] std::optional<qint64> openedPlannerId() const { return m_openedPlannerId; }
     [[nodiscard]] std::optional<qint64> openedContractId() const { return m_openedContractId; }
@@ -117,7 +117,6 @@ Q_SIGNALS:
     void initializationEnded();
 
 private:
-    void handlePayload(const QString &payload);
     QCoro::Task<> storePreferences(NotificationPreferences preferences);
 
     std::unique_ptr<Notifier> m_notifier;

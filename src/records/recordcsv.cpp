@@ -52,7 +52,8 @@ QString csvCellText(const ResourceField &field, const QVariantMap &record)
     case FieldKind::Select: {
         if (key == QLatin1String("status") && field.dictionary() == QStringLiteral("status")) {
             if (value.isEmpty()) return {};
-            return PlannerStatus::name(PlannerStatus::shown(value, value == QLatin1String("5")));
+            return PlannerStatus::name(
+                PlannerStatus::fromValue(value).value_or(PlannerStatus::New));
         }
         const QString name = Json::displayText(record.value(nameKey(key)));
         return name.isEmpty() ? value : name;

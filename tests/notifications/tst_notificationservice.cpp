@@ -147,11 +147,11 @@ private Q_SLOTS:
     // before the service is ready, or later, when it is: the record opens either way.
     void desktopActivationOpensTheRecord()
     {
-        m_service->openActivatedNotification(QStringLiteral("contract:17"));
+        m_service->openNotification(QStringLiteral("contract:17"));
         QVERIFY(!runTask(m_service->initialize()).error);
         QCOMPARE(m_service->openedContractId(), std::optional<qint64>(17));
 
-        m_service->openActivatedNotification(QStringLiteral("planner:4"));
+        m_service->openNotification(QStringLiteral("planner:4"));
         QCOMPARE(m_service->openedPlannerId(), std::optional<qint64>(4));
     }
 
