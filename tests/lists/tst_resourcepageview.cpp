@@ -419,12 +419,8 @@ private Q_SLOTS:
             R"({"data":{"contract":[{"id":1,"name":"Новый"},{"id":2,"name":"Пролонгация"}]}})");
         QQuickItem *view = show(contractsDefinition(), 1400);
         QTRY_VERIFY(child(view, "emptyText")->isVisible());
-        m_state->edit();
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = view->findChild<QObject *>(QStringLiteral("resourceEditor"))));
-        QQuickItem *field = nullptr;
-        QTRY_VERIFY((field = findItem(qvariant_cast<QQuickItem *>(dialog->property("contentItem")),
-                         "field_contract")));
+        QQuickItem *field = newRecordField(view, "field_contract");
+        QVERIFY(field);
         QQuickItem *box = nullptr;
         QTRY_VERIFY((box = findItem(field, "selectBox")));
         QCOMPARE(box->property("currentIndex").toInt(), -1);
@@ -440,12 +436,8 @@ private Q_SLOTS:
             Get, QStringLiteral("/v1/clients"), 200, R"({"data":{"items":[],"total":0}})");
         QQuickItem *view = show(clientsDefinition(), 1000);
         QTRY_VERIFY(child(view, "emptyText")->isVisible());
-        m_state->edit();
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = view->findChild<QObject *>(QStringLiteral("resourceEditor"))));
-        QQuickItem *field = nullptr;
-        QTRY_VERIFY((field = findItem(qvariant_cast<QQuickItem *>(dialog->property("contentItem")),
-                         "field_phone")));
+        QQuickItem *field = newRecordField(view, "field_phone");
+        QVERIFY(field);
         auto *box = findItem(field, "textBox");
         QVERIFY(box);
         auto *window = qobject_cast<QQuickWindow *>(m_window.window.get());
@@ -498,6 +490,21 @@ private:
     }
 
     static QQuickItem *child(QQuickItem *view, const char *name) { return findItem(view, name); }
+
+    // The field of the editor of a new record, opened and shown; null when it did not show.
+    QQuickItem *newRecordField(QQuickItem *view, const char *name)
+    {
+        m_state->edit();
+        QQuickItem *field = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            const auto *dialog = view->findChild<QObject *>(QStringLiteral("resourceEditor"));
+            field = dialog
+                ? findItem(qvariant_cast<QQuickItem *>(dialog->property("contentItem")), name)
+                : nullptr;
+            return field != nullptr;
+        });
+        return shown ? field : nullptr;
+    }
 
     // The first client's card, opened from its row and loaded; null when it did not open.
     QObject *openFirstClient(QQuickItem *view)
