@@ -93,11 +93,9 @@ ItemDelegate {
         RowMenuButton {
             Layout.alignment: Qt.AlignTop
             entries: [
-                { value: "edit", text: "Изменить", enabled: true },
-                { value: "delete", text: "Удалить", enabled: true }
+                { text: "Изменить", enabled: true, run: () => row.pageState.edit(row.record) },
+                { text: "Удалить", enabled: true, run: row.requestRemoval }
             ]
-            onChosen: value => value === "edit" ? row.pageState.edit(row.record)
-                                                : row.requestRemoval()
         }
     }
 }

@@ -148,9 +148,8 @@ Item {
             }
             RowMenuButton {
                 objectName: "pageMenu"
-                entries: [{ value: "export_csv", text: "Экспорт CSV",
-                            enabled: !page.state.exporting }]
-                onChosen: exportDialog.open()
+                entries: [{ text: "Экспорт CSV", enabled: !page.state.exporting,
+                            run: () => exportDialog.open() }]
             }
         }
 

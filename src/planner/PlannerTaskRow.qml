@@ -41,16 +41,9 @@ ItemDelegate {
     bottomPadding: 18
     onClicked: row.openRequested(row.record)
 
-    function act(value: string) {
-        if (value === "copy_info")
-            row.pageState.copyItemDetails(row.record);
-        else if (value === "toggle_done")
-            row.pageState.requestTogglePlannerDone(row.record);
-        else if (value === "edit")
-            row.pageState.edit(row.record);
-        else
-            row.requestRemoval();
-    }
+    function copyDetails() { row.pageState.copyItemDetails(row.record); }
+    function toggleDone() { row.pageState.requestTogglePlannerDone(row.record); }
+    function edit() { row.pageState.edit(row.record); }
 
     background: Rectangle {
         radius: Theme.rowRadius
@@ -152,23 +145,23 @@ ItemDelegate {
                 glyph: row.done ? "restart_alt" : "event_available"
                 color: row.done ? Theme.brand : row.accent
                 tip: row.done ? "Вернуть в работу" : "Отметить выполненной"
-                onClicked: row.act("toggle_done")
+                onClicked: row.toggleDone()
             }
             RowIconButton {
                 glyph: "content_copy"
                 tip: "Скопировать информацию"
-                onClicked: row.act("copy_info")
+                onClicked: row.copyDetails()
             }
             RowIconButton {
                 glyph: "edit"
                 tip: "Изменить"
-                onClicked: row.act("edit")
+                onClicked: row.edit()
             }
             RowIconButton {
                 glyph: "delete_outline"
                 color: Theme.negative
                 tip: "Удалить"
-                onClicked: row.act("delete")
+                onClicked: row.requestRemoval()
             }
         }
         RowMenuButton {
@@ -176,13 +169,12 @@ ItemDelegate {
             Layout.alignment: Qt.AlignTop
             visible: !row.wide
             entries: [
-                { value: "copy_info", text: "Скопировать информацию", enabled: true },
-                { value: "toggle_done", text: row.done ? "Вернуть в работу" : "Отметить выполненной",
-                  enabled: true },
-                { value: "edit", text: "Изменить", enabled: true },
-                { value: "delete", text: "Удалить", enabled: true }
+                { text: "Скопировать информацию", enabled: true, run: row.copyDetails },
+                { text: row.done ? "Вернуть в работу" : "Отметить выполненной", enabled: true,
+                  run: row.toggleDone },
+                { text: "Изменить", enabled: true, run: row.edit },
+                { text: "Удалить", enabled: true, run: row.requestRemoval }
             ]
-            onChosen: value => row.act(value)
         }
     }
 }

@@ -4,12 +4,12 @@ import QtQuick
 import QtQuick.Controls
 import TezoCrm.Ui
 
-// The "more" button at the end of a row and its menu; entries are {value, text, enabled}.
+// The "more" button at the end of a row and its menu; entries are {text, enabled, run}, run
+// being what the entry does.
 IconButton {
     id: button
 
     property var entries: []
-    signal chosen(string value)
 
     glyph: "more_vert"
     font.pixelSize: 22
@@ -29,7 +29,7 @@ IconButton {
             text: modelData.text
             enabled: modelData.enabled
             Accessible.name: text
-            onTriggered: button.chosen(modelData.value)
+            onTriggered: modelData.run()
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)

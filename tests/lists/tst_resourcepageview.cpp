@@ -92,6 +92,50 @@ private Q_SLOTS:
         QTRY_VERIFY(child(view, "pagingRow") && child(view, "pagingRow")->isVisible());
     }
 
+    // A narrow task row's menu: each entry does what it says.
+    void rowMenuEntriesAct_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("edit") << QStringLiteral("Изменить") << QStringLiteral("editor");
+        QTest::newRow("delete") << QStringLiteral("Удалить") << QStringLiteral("confirmation");
+        QTest::newRow("done") << QStringLiteral("Отметить выполненной") << QStringLiteral("sent");
+    }
+
+    void rowMenuEntriesAct()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, effect);
+        m_service->onJson(Get, QStringLiteral("/v1/planner"), 200, OneTask);
+        m_service->onJson(
+            QStringLiteral("PATCH"), QStringLiteral("/v1/planner/1"), 200, R"({"data":{"id":1}})");
+        QQuickItem *view = show(plannerDefinition(), 700);
+        QQuickItem *menu = nullptr;
+        QTRY_VERIFY((menu = child(view, "rowMenu")) && menu->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(menu, "clicked"));
+        QObject *item = nullptr;
+        for (QObject *candidate : menu->findChildren<QObject *>()) {
+            if (candidate->inherits("QQuickMenuItem")
+                && candidate->property("text").toString() == entry) {
+                item = candidate;
+            }
+        }
+        QVERIFY2(item, qPrintable(entry));
+        QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
+        if (effect == QLatin1String("editor")) {
+            QTRY_VERIFY(m_state->editor());
+            QVERIFY(!m_state->editor()->creating());
+        } else if (effect == QLatin1String("confirmation")) {
+            QObject *dialog = view->findChild<QObject *>(QStringLiteral("removeDialog"));
+            QTRY_VERIFY(dialog->property("visible").toBool());
+        } else {
+            QTRY_VERIFY(std::any_of(m_service->requests().cbegin(), m_service->requests().cend(),
+                [](const FakeService::Received &r) {
+                    return r.method == QStringLiteral("PATCH");
+                }));
+        }
+    }
+
     // A task's row takes its bar, background and chip from its status.
     void plannerRowByStatus_data()
     {
