@@ -7,7 +7,7 @@ import TezoCrm.Home
 
 // The top bar: the menu button (narrow), the mark, the section's title, search, the user's name
 // and sign-out.
-Rectangle {
+BarSurface {
     id: bar
 
     required property HomeScreenState home
@@ -17,15 +17,6 @@ Rectangle {
     signal searchRequested()
 
     height: 64
-    color: Theme.surface
-
-    Rectangle {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: 1
-        color: Theme.border
-    }
 
     RowLayout {
         anchors.fill: parent

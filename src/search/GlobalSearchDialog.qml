@@ -53,18 +53,9 @@ Popup {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
+        BarSurface {
             Layout.fillWidth: true
             implicitHeight: 64
-            color: Theme.surface
-
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: Theme.border
-            }
 
             RowLayout {
                 anchors.fill: parent
