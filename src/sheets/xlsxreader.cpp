@@ -4,6 +4,7 @@
 
 #include "sheetbuilder.h"
 #include "sheetreader.h"
+#include "workbookparts.h"
 #include "ziparchive.h"
 
 #include <QHash>
@@ -20,37 +21,37 @@ struct Failed {
     QString message;
 };
 
-QString archiveMessage(ZipArchive::Failure failure, const SheetLimits &limits)
+QString archiveMessage(WorkbookParts::Failure failure, const SheetLimits &limits)
 {
     switch (failure) {
-    case ZipArchive::Failure::NotZip:
+    case WorkbookParts::Failure::NotZip:
         return QStringLiteral("Файл не читается как таблица: выберите книгу .xlsx или файл .csv");
-    case ZipArchive::Failure::Encrypted:
+    case WorkbookParts::Failure::Encrypted:
         return QStringLiteral("Книга защищена паролем: сохраните её без пароля и выберите снова");
-    case ZipArchive::Failure::TooLarge:
+    case WorkbookParts::Failure::TooLarge:
         return QStringLiteral("Книга слишком велика: в распакованном виде она больше %1 МБ")
             .arg(limits.unpackedBytes / (1024 * 1024));
-    case ZipArchive::Failure::Damaged:
-    case ZipArchive::Failure::None:
+    case WorkbookParts::Failure::Damaged:
+    case WorkbookParts::Failure::None:
         break;
     }
     return brokenWorkbook;
 }
 
 // A part that must be there; its absence or a fault reading it ends the reading.
-QByteArray requiredPart(ZipArchive &zip, const QString &name, const SheetLimits &limits)
+QByteArray requiredPart(WorkbookParts &parts, const QString &name, const SheetLimits &limits)
 {
-    std::optional<QByteArray> part = zip.read(name);
-    if (!part) throw Failed{archiveMessage(zip.failure(), limits)};
+    std::optional<QByteArray> part = parts.read(name);
+    if (!part) throw Failed{archiveMessage(parts.failure(), limits)};
     return *std::move(part);
 }
 
 // A part that may be missing (shared strings, styles); a fault reading it still ends the reading.
-QByteArray optionalPart(ZipArchive &zip, const QString &name, const SheetLimits &limits)
+QByteArray optionalPart(WorkbookParts &parts, const QString &name, const SheetLimits &limits)
 {
-    std::optional<QByteArray> part = zip.read(name);
-    if (!part && zip.failure() != ZipArchive::Failure::None) {
-        throw Failed{archiveMessage(zip.failure(), limits)};
+    std::optional<QByteArray> part = parts.read(name);
+    if (!part && parts.failure() != WorkbookParts::Failure::None) {
+        throw Failed{archiveMessage(parts.failure(), limits)};
     }
     return part.value_or(QByteArray());
 }
@@ -387,10 +388,16 @@ SheetReading readXlsx(const QByteArray &bytes, qsizetype sheetIndex, const Sheet
 {
     ZipArchive zip(bytes, limits.unpackedBytes);
     if (!zip.isOpen()) return SheetReading::failed(archiveMessage(zip.failure(), limits));
+    return readWorkbookParts(zip, sheetIndex, limits);
+}
+
+SheetReading readWorkbookParts(
+    WorkbookParts &parts, qsizetype sheetIndex, const SheetLimits &limits)
+{
     try {
         QString workbookPart = QStringLiteral("xl/workbook.xml");
         const QByteArray packageRelationships
-            = optionalPart(zip, QStringLiteral("_rels/.rels"), limits);
+            = optionalPart(parts, QStringLiteral("_rels/.rels"), limits);
         if (!packageRelationships.isEmpty()) {
             for (const Relationship &relationship : readRelationships(packageRelationships)) {
                 if (relationship.type == QLatin1String("officeDocument")) {
@@ -398,10 +405,10 @@ SheetReading readXlsx(const QByteArray &bytes, qsizetype sheetIndex, const Sheet
                 }
             }
         }
-        const std::optional<QByteArray> workbookXml = zip.read(workbookPart);
+        const std::optional<QByteArray> workbookXml = parts.read(workbookPart);
         if (!workbookXml) {
-            if (zip.failure() != ZipArchive::Failure::None)
-                throw Failed{archiveMessage(zip.failure(), limits)};
+            if (parts.failure() != WorkbookParts::Failure::None)
+                throw Failed{archiveMessage(parts.failure(), limits)};
             throw Failed{
                 QStringLiteral("Файл не читается как таблица: в архиве нет книги Excel (.xlsx)")};
         }
@@ -411,7 +418,7 @@ SheetReading readXlsx(const QByteArray &bytes, qsizetype sheetIndex, const Sheet
             throw Failed{QStringLiteral("В книге нет листа с номером %1").arg(sheetIndex + 1)};
         }
         const auto relationships
-            = readRelationships(optionalPart(zip, relationshipsPart(workbookPart), limits));
+            = readRelationships(optionalPart(parts, relationshipsPart(workbookPart), limits));
         QString sharedStringsPart;
         QString stylesPart;
         for (const Relationship &relationship : relationships) {
@@ -428,12 +435,12 @@ SheetReading readXlsx(const QByteArray &bytes, qsizetype sheetIndex, const Sheet
         }
         const QStringList sharedStrings = sharedStringsPart.isEmpty()
             ? QStringList()
-            : readSharedStrings(optionalPart(zip, sharedStringsPart, limits));
+            : readSharedStrings(optionalPart(parts, sharedStringsPart, limits));
         const QList<bool> dateStyles = stylesPart.isEmpty()
             ? QList<bool>()
-            : readDateStyles(optionalPart(zip, stylesPart, limits));
+            : readDateStyles(optionalPart(parts, stylesPart, limits));
         const QByteArray sheetXml
-            = requiredPart(zip, resolvePart(workbookPart, sheet->target), limits);
+            = requiredPart(parts, resolvePart(workbookPart, sheet->target), limits);
 
         SheetBuilder builder(limits);
         readSheetRows(sheetXml, {sharedStrings, dateStyles, workbook.counts1904, limits}, builder);
