@@ -91,6 +91,12 @@ Item {
         }
     }
 
+    // Opens the save dialog for a file of the kind: "xlsx" or "csv".
+    function exportAs(suffix: string) {
+        exportDialog.suffix = suffix;
+        exportDialog.open();
+    }
+
     function confirmRemoval(record: var, title: string) {
         page.pendingRemoval = record;
         page.pendingRemovalTitle = title;
@@ -148,8 +154,10 @@ Item {
             }
             RowMenuButton {
                 objectName: "pageMenu"
-                entries: [{ text: "Экспорт CSV", enabled: !page.state.exporting,
-                            run: () => exportDialog.open() }]
+                entries: [{ text: "Экспорт в Excel (.xlsx)", enabled: !page.state.exporting,
+                            run: () => page.exportAs("xlsx") },
+                          { text: "Экспорт в CSV", enabled: !page.state.exporting,
+                            run: () => page.exportAs("csv") }]
             }
         }
 
@@ -287,15 +295,17 @@ Item {
 
     FileDialog {
         id: exportDialog
-        title: "Экспорт CSV"
+        // "xlsx" or "csv"
+        property string suffix: "xlsx"
+        title: suffix === "xlsx" ? "Экспорт в Excel" : "Экспорт в CSV"
         fileMode: FileDialog.SaveFile
-        nameFilters: ["Таблица CSV (*.csv)"]
-        defaultSuffix: "csv"
+        nameFilters: suffix === "xlsx" ? ["Книга Excel (*.xlsx)"] : ["Таблица CSV (*.csv)"]
+        defaultSuffix: suffix
         acceptLabel: "Сохранить"
         rejectLabel: "Отмена"
         currentFolder: page.state.exportFolder
-        selectedFile: page.state.exportFolder + "/" + page.state.exportFileName
-        onAccepted: page.state.requestExportCsv(selectedFile)
+        selectedFile: page.state.exportFolder + "/" + page.state.exportName + "." + suffix
+        onAccepted: page.state.requestExport(selectedFile, suffix)
     }
 
     // While the export fetches the pages the list has not loaded.
@@ -306,7 +316,7 @@ Item {
         modal: true
         closePolicy: Popup.NoAutoClose
         visible: page.state.exporting
-        title: "Экспорт CSV"
+        title: "Экспорт"
         width: Math.min(420, page.width - 32)
         ColumnLayout {
             width: parent.width

@@ -18,21 +18,33 @@ QString nameKey(const QString &key)
     return base + QStringLiteral("_name");
 }
 
-QString dateText(const QString &text)
+// The date and clock time a date value shows, to the minute; nothing for a text that is no date.
+std::optional<std::pair<QDate, QTime>> shownDateTime(const QString &text)
 {
     std::optional<IsoDateTime> parsed = IsoDateTime::parse(text);
-    if (!parsed) return text;
+    if (!parsed) return std::nullopt;
     // A moment with a zone shows its clock time in UTC, as the lists do; numbers past their
     // range carry over.
     parsed = IsoDateTime::fromMSecsSinceEpoch(parsed->toMSecsSinceEpoch());
     const QDate date = parsed->date();
-    const QTime time = parsed->time();
-    if (!date.isValid()) return text;
+    if (!date.isValid()) return std::nullopt;
+    const QTime time = parsed->time().isValid() ? parsed->time() : QTime(0, 0);
+    return std::pair{date, QTime(time.hour(), time.minute())};
+}
+
+QString dateText(const QString &text)
+{
+    const auto shown = shownDateTime(text);
+    if (!shown) return text;
+    const auto &[date, time] = *shown;
     QString result = date.toString(QStringLiteral("dd.MM.yyyy"));
-    if (time.isValid() && (time.hour() != 0 || time.minute() != 0)) {
-        result += time.toString(QStringLiteral(" HH:mm"));
-    }
+    if (time != QTime(0, 0)) result += time.toString(QStringLiteral(" HH:mm"));
     return result;
+}
+
+bool isDateColumn(const ResourceField &field)
+{
+    return field.kind() == FieldKind::DateTime || isCrmDateField(field.key());
 }
 
 QString numberText(const QString &text)
@@ -111,4 +123,50 @@ QByteArray recordsCsv(const ResourceDefinition &definition, const QVariantList &
         text += cells.join(separator) + QStringLiteral("\r\n");
     }
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QList<SheetColumn> recordSheetColumns(const ResourceDefinition &definition)
+{
+    QList<SheetColumn> columns;
+    for (const ResourceField &field : definition.fields()) {
+        // The schema labels sums in roubles with the sign: "Сумма платежа, ₽".
+        const bool roubles
+            = field.kind() == FieldKind::Number && field.label().endsWith(QStringLiteral("₽"));
+        columns.append({field.label(), roubles});
+    }
+    return columns;
+}
+
+SheetCell recordSheetCell(const ResourceField &field, const QVariantMap &record)
+{
+    if (field.kind() == FieldKind::Number) {
+        const QString value = Json::displayText(record.value(field.key()));
+        if (const std::optional<double> number = readCrmDecimal(value)) {
+            return SheetCell::fromNumber(*number, value);
+        }
+    } else if (isDateColumn(field)) {
+        const QString value = Json::displayText(record.value(field.key()));
+        if (const auto shown = shownDateTime(value); shown && shown->first.year() >= 1900) {
+            return SheetCell::fromDate(excelSerial(shown->first, shown->second));
+        }
+    }
+    QString text = csvCellText(field, record);
+    return text.isEmpty() ? SheetCell() : SheetCell::fromText(std::move(text));
+}
+
+QList<QList<SheetCell>> recordSheetRows(
+    const ResourceDefinition &definition, const QVariantList &records)
+{
+    QList<QList<SheetCell>> rows;
+    rows.reserve(records.size());
+    for (const QVariant &item : records) {
+        const QVariantMap record = item.toMap();
+        QList<SheetCell> cells;
+        cells.reserve(definition.fields().size());
+        for (const ResourceField &field : definition.fields()) {
+            cells.append(recordSheetCell(field, record));
+        }
+        rows.append(std::move(cells));
+    }
+    return rows;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "resourcedefinition.h"
+#include "sheettable.h"
+#include "sheetwriter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,4 +31,14 @@
 
 // The whole file: BOM, header row, one row per record.
 [[nodiscard]] QByteArray recordsCsv(
+    const ResourceDefinition &definition, const QVariantList &records);
+
+// The same table for a workbook: the same columns, with typed cells. A date or date-time is a date
+// (the clock time shown on screen), a number that reads as one is a number (sums in roubles are
+// the number fields labelled in roubles), every other value the text csvCellText gives; an
+// empty text is an empty cell. A workbook's text cells never hold formulas, so no apostrophe
+// is added.
+[[nodiscard]] QList<SheetColumn> recordSheetColumns(const ResourceDefinition &definition);
+[[nodiscard]] SheetCell recordSheetCell(const ResourceField &field, const QVariantMap &record);
+[[nodiscard]] QList<QList<SheetCell>> recordSheetRows(
     const ResourceDefinition &definition, const QVariantList &records);

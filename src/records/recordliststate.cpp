@@ -429,15 +429,14 @@ QUrl RecordListState::exportFolder()
     return QUrl::fromLocalFile(folder);
 }
 
-QString RecordListState::exportFileName() const
+QString RecordListState::exportName() const
 {
     const QString &path = m_definition.path();
     const QString name = path == QLatin1String("clients") ? QStringLiteral("Клиенты")
         : path == QLatin1String("vehicles")               ? QStringLiteral("Автомобили")
         : path == QLatin1String("planner")                ? QStringLiteral("Задачи")
                                                           : QStringLiteral("Договоры");
-    return name + QLatin1Char(' ') + toDateTime(m_clock()).date().toString(Qt::ISODate)
-        + QStringLiteral(".csv");
+    return name + QLatin1Char(' ') + toDateTime(m_clock()).date().toString(Qt::ISODate);
 }
 
 void RecordListState::setExportProgress(bool exporting, int count, qint64 total)
@@ -449,7 +448,7 @@ void RecordListState::setExportProgress(bool exporting, int count, qint64 total)
     Q_EMIT exportChanged();
 }
 
-QCoro::Task<bool> RecordListState::exportCsv(QString path)
+QCoro::Task<bool> RecordListState::exportRecords(QString path)
 {
     if (m_exporting) co_return false;
     QPointer self(this);
@@ -489,12 +488,20 @@ QCoro::Task<bool> RecordListState::exportCsv(QString path)
         if (!answer.hasMore || answer.items.isEmpty()) break;
     }
 
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-        && file.write(recordsCsv(m_definition, records)) >= 0 && file.commit();
+    QString failure;
+    if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+        // The sheet is named after the list: "Договоры".
+        failure = writeXlsx(path, exportName().section(QLatin1Char(' '), 0, 0),
+            recordSheetColumns(m_definition), recordSheetRows(m_definition, records));
+    } else {
+        QSaveFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly)
+            && file.write(recordsCsv(m_definition, records)) >= 0 && file.commit();
+        if (!written) failure = QStringLiteral("Не удалось записать файл: ") + file.errorString();
+    }
     setExportProgress(false, 0, 0);
-    if (!written) {
-        showMessage(QStringLiteral("Не удалось записать файл: ") + file.errorString());
+    if (!failure.isEmpty()) {
+        showMessage(failure);
         co_return false;
     }
     showMessage(offline ? QStringLiteral("Нет соединения: в файл записаны сохранённые данные, "
@@ -504,15 +511,17 @@ QCoro::Task<bool> RecordListState::exportCsv(QString path)
     co_return true;
 }
 
-void RecordListState::requestExportCsv(const QUrl &file)
+void RecordListState::requestExport(const QUrl &file, const QString &suffix)
 {
     if (!file.isLocalFile()) {
         showMessage(QStringLiteral("Файл можно сохранить только на этом компьютере"));
         return;
     }
     QString path = file.toLocalFile();
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-    startDetached(exportCsv(path), "Exporting a list");
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += suffix == QLatin1String("xlsx") ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+    }
+    startDetached(exportRecords(path), "Exporting a list");
 }
 
 void RecordListState::cancelExport()

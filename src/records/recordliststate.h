@@ -15,12 +15,12 @@
 class NotificationService;
 
 // The list of one record kind: the records loaded page by page (50 at a time), the search text,
-// the planner's filters and order, the focus record, the counts, the rows' actions and the CSV
-// export. Editing a record and opening a client's card are asked for by signal: the list page
-// (ResourcePageState) answers them with the editor and the card.
-// Each load() replaces the list with page 1; a load overtaken by a newer one (a new search or
-// filter) leaves the newer one's result alone, and a further page asked for by an older load is
-// dropped too. Failures show as the page's error; row actions report through message().
+// the planner's filters and order, the focus record, the counts, the rows' actions and the
+// export (CSV or workbook). Editing a record and opening a client's card are asked for by signal:
+// the list page (ResourcePageState) answers them with the editor and the card. Each load() replaces
+// the list with page 1; a load overtaken by a newer one (a new search or filter) leaves the newer
+// one's result alone, and a further page asked for by an older load is dropped too. Failures show
+// as the page's error; row actions report through message().
 class RecordListState : public PageState
 {
     Q_OBJECT
@@ -48,13 +48,13 @@ class RecordListState : public PageState
     Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
     Q_PROPERTY(QVariantList priorityOptions READ priorityOptions CONSTANT)
     Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
-    // The CSV export running, and how far it has come: records fetched of the total.
+    // The export running, and how far it has come: records fetched of the total.
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(int exportedCount READ exportedCount NOTIFY exportChanged)
     Q_PROPERTY(double exportTotal READ exportTotalForView NOTIFY exportChanged)
-    // Where the save dialog starts, and the file name it offers.
+    // Where the save dialog starts, and the file name it offers, without its suffix.
     Q_PROPERTY(QUrl exportFolder READ exportFolder CONSTANT)
-    Q_PROPERTY(QString exportFileName READ exportFileName CONSTANT)
+    Q_PROPERTY(QString exportName READ exportName CONSTANT)
 
 public:
     // notifications: re-synchronised after each first page of the planner; may be null.
@@ -92,8 +92,8 @@ public:
     [[nodiscard]] qint64 exportTotal() const { return m_exportTotal; }
     [[nodiscard]] double exportTotalForView() const { return double(m_exportTotal); }
     [[nodiscard]] static QUrl exportFolder();
-    // "Клиенты 2026-12-15.csv" and the like, dated today.
-    [[nodiscard]] QString exportFileName() const;
+    // "Клиенты 2026-12-15" and the like, dated today.
+    [[nodiscard]] QString exportName() const;
 
     // Page 1 with the current search and filters, replacing the list.
     QCoro::Task<> load();
@@ -143,13 +143,15 @@ public:
     // Asks for the client's card.
     Q_INVOKABLE void openClient(const QVariantMap &record);
 
-    // Writes every record of the current search and filters to the file as CSV, fetching the
-    // pages the list has not loaded. Offline, what the offline copy holds is written, and the
-    // message says so. The file is replaced only when everything was fetched; a failure or a
-    // cancel leaves whatever was there. Returns whether the file was written.
-    QCoro::Task<bool> exportCsv(QString path);
-    // file: a local file URL from the save dialog; ".csv" is added when it has no suffix.
-    Q_INVOKABLE void requestExportCsv(const QUrl &file);
+    // Writes every record of the current search and filters to the file, fetching the pages the
+    // list has not loaded: an Excel workbook when the file's name ends in ".xlsx", CSV otherwise,
+    // with the same columns. Offline, what the offline copy holds is written, and the message
+    // says so. The file is replaced only when everything was fetched; a failure or a cancel
+    // leaves whatever was there. Returns whether the file was written.
+    QCoro::Task<bool> exportRecords(QString path);
+    // file: a local file URL from the save dialog; suffix ("xlsx" or "csv") is added when the
+    // file's name has none.
+    Q_INVOKABLE void requestExport(const QUrl &file, const QString &suffix);
     // Stops the running export at once; a page still on its way is dropped.
     Q_INVOKABLE void cancelExport();
 

@@ -7,6 +7,7 @@
 #include "recordingnotifier.h"
 #include "resourcepagestate.h"
 #include "resourceschema.h"
+#include "sheetreader.h"
 #include "signedinclient.h"
 #include "taskrunner.h"
 
@@ -504,7 +505,7 @@ private Q_SLOTS:
         QSignalSpy messages(&state, &PageState::message);
 
         m_service->neverAnswer(Get, path);
-        auto task = state.exportCsv(file);
+        auto task = state.exportRecords(file);
         QVERIFY(state.exporting());
         QTRY_COMPARE(m_service->requests().size(), 1);
         QVERIFY(m_service->answerHeld(200, page(1, 50, 120, true)));
@@ -560,7 +561,7 @@ private Q_SLOTS:
         QSignalSpy messages(&state, &PageState::message);
         const QString path = QStringLiteral("/v1/clients");
         m_service->neverAnswer(Get, path);
-        auto task = state.exportCsv(file);
+        auto task = state.exportRecords(file);
         QTRY_COMPARE(m_service->requests().size(), 1);
         QVERIFY(m_service->answerHeld(200, page(1, 50, 60, true)));
         QTRY_COMPARE(m_service->requests().size(), 2);
@@ -580,6 +581,31 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.csv")});
     }
 
+    // A name ending in .xlsx gets a workbook of the same rows, its sums as numbers.
+    void exportWritesAWorkbook()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/contracts"), 200,
+            R"({"data":{"items":[{"id":1,"client_name":"Анна","amount":"12450.5",
+                "begin":"2026-01-15 00:00:00"},{"id":2,"client_name":"Борис"}],"total":2}})");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Договоры.xlsx"));
+        ResourcePageState state(m_api, contractsDefinition());
+        QCOMPARE(runTask(state.exportRecords(file)).value, std::optional<bool>(true));
+        const SheetReading reading = readSheetFile(file);
+        QVERIFY2(reading.ok(), qPrintable(reading.error));
+        QCOMPARE(reading.table.sheetNames, QStringList{QStringLiteral("Договоры")});
+        const QList<SheetRow> &rows = reading.table.rows;
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).cell(0).text, QStringLiteral("Клиент"));
+        QCOMPARE(rows.at(1).cell(0).text, QStringLiteral("Анна"));
+        const auto &fields = contractsDefinition().fields();
+        const auto amount = std::find_if(fields.cbegin(), fields.cend(),
+            [](const ResourceField &field) { return field.key() == QLatin1String("amount"); });
+        QCOMPARE(rows.at(1).cell(amount - fields.cbegin()),
+            SheetCell::fromNumber(12450.5, QStringLiteral("12450.5")));
+        QCOMPARE(rows.at(2).cell(0).text, QStringLiteral("Борис"));
+    }
+
     // Offline the saved copy is written, and the message says it is the saved data.
     void offlineExportWritesTheSavedCopy()
     {
@@ -590,7 +616,7 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("clients.csv"));
         ResourcePageState state(m_api, clientsDefinition());
         QSignalSpy messages(&state, &PageState::message);
-        QCOMPARE(runTask(state.exportCsv(file)).value, std::optional<bool>(true));
+        QCOMPARE(runTask(state.exportRecords(file)).value, std::optional<bool>(true));
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()).count(QStringLiteral("\r\n")), 3);

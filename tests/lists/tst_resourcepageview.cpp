@@ -513,7 +513,8 @@ private Q_SLOTS:
 
         m_service->neverAnswer(Get, QStringLiteral("/v1/clients"));
         QTemporaryDir dir;
-        m_state->requestExportCsv(QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.csv"))));
+        m_state->requestExport(
+            QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.csv"))), QStringLiteral("csv"));
         QTRY_VERIFY(progress->property("visible").toBool());
         QObject *cancel = progress->findChild<QObject *>(QStringLiteral("cancelExport"));
         QVERIFY(cancel);

@@ -2,6 +2,7 @@
 #include "resourceschema.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 class TestRecordCsv : public QObject
@@ -107,6 +108,45 @@ private Q_SLOTS:
             QStringLiteral("Клиент;Марка;Модель;Год;Мощность;Цель использования;Комментарий\r\n"
                            "Анна;Лада;\"Веста; СВ\";2021;;;'=1+1\r\n"
                            ";Киа;;;;;\r\n"));
+    }
+
+    // The workbook has the file's columns, with dates as dates and numbers as numbers.
+    void workbookCells()
+    {
+        const QVariantMap contract = QJsonDocument::fromJson(R"({"id":9,"client_id":3,
+            "client_name":"Анна","numb":"=1+1","begin":"2026-01-15 09:05:00",
+            "end":"2027-01-14 00:00:00","amount":"12450.50","percent":"оплата позже",
+            "date":"1850-01-01","insurance_pay":1})")
+                                         .object()
+                                         .toVariantMap();
+        const ResourceDefinition &definition = contractsDefinition();
+        const QList<SheetColumn> columns = recordSheetColumns(definition);
+        const QString header = QString::fromUtf8(recordsCsv(definition, {}).mid(3)).trimmed();
+        QStringList titles;
+        QStringList sums;
+        for (const SheetColumn &column : columns) {
+            titles.append(column.title);
+            if (column.roubles) sums.append(column.title);
+        }
+        QCOMPARE(titles.join(u';'), header);
+        QCOMPARE(sums,
+            (QStringList{QStringLiteral("Сумма платежа, ₽"),
+                QStringLiteral("Доход, ₽")}));
+
+        const auto cell = [&](const char *key) {
+            return recordSheetCell(*definition.field(QString::fromLatin1(key)), contract);
+        };
+        QCOMPARE(cell("client_id"), SheetCell::fromText(QStringLiteral("Анна")));
+        QCOMPARE(cell("numb"), SheetCell::fromText(QStringLiteral("=1+1")));
+        QCOMPARE(cell("begin"), SheetCell::fromDate(excelSerial(QDate(2026, 1, 15), QTime(9, 5))));
+        QCOMPARE(cell("end"), SheetCell::fromDate(excelSerial(QDate(2027, 1, 14))));
+        QCOMPARE(cell("amount"), SheetCell::fromNumber(12450.5, QStringLiteral("12450.50")));
+        QCOMPARE(cell("percent"), SheetCell::fromText(QStringLiteral("оплата позже")));
+        // Before 1900 a workbook has no dates: the text the file would have.
+        QCOMPARE(cell("date"), SheetCell::fromText(QStringLiteral("01.01.1850")));
+        QCOMPARE(cell("insurance_pay"), SheetCell::fromText(QStringLiteral("Да")));
+        QVERIFY(cell("amount_percent").isEmpty());
+        QCOMPARE(recordSheetRows(definition, {contract, QVariantMap()}).size(), 2);
     }
 };
 

@@ -278,6 +278,24 @@ private Q_SLOTS:
         QVERIFY(styleSheet.contains("formatCode=\"dd.mm.yyyy\""));
     }
 
+    // The demo book's sample: every policy, the empty rows skipped, one client's three policies.
+    void readsTheDemoSample()
+    {
+        const SheetReading reading = readSheetFile(QStringLiteral(TEZO_DEMO_SAMPLE));
+        QVERIFY2(reading.ok(), qPrintable(reading.error));
+        const QList<SheetRow> &rows = reading.table.rows;
+        QCOMPARE(rows.size(), 1 + 1500 + 5); // the header, the policies, five copied twice
+        QCOMPARE(rows.first().cell(1).text, QStringLiteral("ФИО"));
+        QCOMPARE(rows.last().line, 1508);
+        QCOMPARE(rows.at(1).cell(1).text, rows.at(3).cell(1).text);
+        QVERIFY(rows.at(1).cell(7).text != rows.at(3).cell(7).text); // policy numbers differ
+        int dates = 0;
+        for (const SheetRow &row : rows) {
+            if (row.cell(8).kind == SheetCell::Kind::Date) ++dates;
+        }
+        QVERIFY2(dates > 300 && dates < 700, "a third of the beginnings are real dates");
+    }
+
     void failedWriteSaysWhy()
     {
         QTemporaryDir folder;
