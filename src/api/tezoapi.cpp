@@ -237,11 +237,18 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
         }
     }
     record(method, path, stopwatch, status, QStringLiteral("http-error"));
+    std::optional<int> retryAfter;
+    if (status == 429) {
+        // Seconds only; the date form is not used by the service.
+        bool ok = false;
+        const int seconds = rawReply->rawHeader("Retry-After").trimmed().toInt(&ok);
+        if (ok && seconds >= 0) retryAfter = seconds;
+    }
     const QJsonValue message = decoded->value(QStringLiteral("message"));
     if (!message.isUndefined() && !message.isNull()) {
-        throw ApiException(Json::textForm(message.toVariant()), status);
+        throw ApiException(Json::textForm(message.toVariant()), status, retryAfter);
     }
-    throw ApiException(QStringLiteral("Ошибка сервера (%1)").arg(status), status);
+    throw ApiException(QStringLiteral("Ошибка сервера (%1)").arg(status), status, retryAfter);
 }
 
 void TezoApi::record(const QString &method, const QString &path, const QElapsedTimer &stopwatch,

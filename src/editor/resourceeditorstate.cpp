@@ -20,16 +20,6 @@ const QStringList ContractPartyKeys{QStringLiteral("client_id"), QStringLiteral(
     QStringLiteral("insurance"), QStringLiteral("numb"), QStringLiteral("company"),
     QStringLiteral("car"), QStringLiteral("num_auto")};
 
-// A number field's text as sent: an integer, else a decimal number, else the text itself.
-QJsonValue numberValue(const QString &text)
-{
-    bool ok = false;
-    const qint64 whole = text.trimmed().toLongLong(&ok, 10);
-    if (ok) return whole;
-    if (const std::optional<double> number = readCrmDecimal(text)) return *number;
-    return text;
-}
-
 } // namespace
 
 ResourceEditorState::ResourceEditorState(
@@ -307,7 +297,7 @@ JsonFields ResourceEditorState::body() const
         }
         const QString text = m_texts.value(field.key()).trimmed();
         if (field.kind() == FieldKind::Number && !text.isEmpty()) {
-            fields.append({field.key(), numberValue(text)});
+            fields.append({field.key(), crmNumberValue(text)});
         } else {
             fields.append({field.key(), text});
         }

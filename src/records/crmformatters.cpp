@@ -147,6 +147,15 @@ std::optional<double> readCrmDecimal(QString text)
     return value;
 }
 
+QJsonValue crmNumberValue(const QString &text)
+{
+    bool ok = false;
+    const qint64 whole = text.trimmed().toLongLong(&ok, 10);
+    if (ok) return whole;
+    if (const std::optional<double> number = readCrmDecimal(text)) return *number;
+    return text;
+}
+
 QString formatCrmDate(const QVariant &value, bool includeTime)
 {
     QString text = Json::displayText(value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,10 @@
 // A number as agents type it, with "," or "." as the decimal point and spaces around it;
 // std::nullopt when the text is not a finite number ("12 000" is not one).
 [[nodiscard]] std::optional<double> readCrmDecimal(QString text);
+
+// A typed number as the service takes it: a whole number as an integer, any other number that
+// readCrmDecimal reads as a double, and a text that is no number as that text.
+[[nodiscard]] QJsonValue crmNumberValue(const QString &text);
 
 // A planner task's details for the clipboard, one fact per line, no trailing newline.
 [[nodiscard]] QString plannerClipboardText(const QVariantMap &record);

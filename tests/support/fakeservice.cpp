@@ -52,6 +52,11 @@ void FakeService::onJson(
     on(method, path, Reply{.status = status, .contentType = "application/json", .body = json});
 }
 
+void FakeService::once(const QString &method, const QString &path, Reply reply)
+{
+    m_once[method + QLatin1Char(' ') + path].append(std::move(reply));
+}
+
 void FakeService::neverAnswer(const QString &method, const QString &path)
 {
     on(method, path, Reply{.mode = Reply::Mode::Never});
@@ -91,11 +96,15 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     received.body = request.body();
     m_requests.append(received);
 
-    const auto it = m_replies.constFind(received.method + QLatin1Char(' ') + received.path);
-    if (it == m_replies.cend()) {
+    const QString route = received.method + QLatin1Char(' ') + received.path;
+    Reply reply;
+    if (QList<Reply> &next = m_once[route]; !next.isEmpty()) {
+        reply = next.takeFirst();
+    } else if (const auto it = m_replies.constFind(route); it != m_replies.cend()) {
+        reply = *it;
+    } else {
         return false; // goes to missingHandler
     }
-    const Reply &reply = *it;
     switch (reply.mode) {
     case Reply::Mode::Never:
         m_held.push_back(

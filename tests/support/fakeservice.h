@@ -45,6 +45,9 @@ public:
 
     void on(const QString &method, const QString &path, Reply reply);
     void onJson(const QString &method, const QString &path, int status, const QByteArray &json);
+    // The next request to the route gets this reply (before any others given so), later ones
+    // the route's standing reply.
+    void once(const QString &method, const QString &path, Reply reply);
     void neverAnswer(const QString &method, const QString &path);
     // Answers the oldest request held by neverAnswer() now, with this JSON; false when none
     // is held.
@@ -63,6 +66,7 @@ private:
     quint16 m_port = 0;
     bool m_tls = false;
     QHash<QString, Reply> m_replies; // "METHOD path"
+    QHash<QString, QList<Reply>> m_once;
     QList<Received> m_requests;
     struct Held {
         std::unique_ptr<QHttpServerResponder> responder;
