@@ -10,6 +10,7 @@ import TezoCrm.Contracts
 import TezoCrm.Planner
 import TezoCrm.Editor
 import TezoCrm.Clients
+import TezoCrm.Sheets
 import TezoCrm.Lists
 
 // The list of one record kind: search, the planner's filters, the offline card, the count
@@ -62,6 +63,32 @@ Item {
                 target: page.state
                 function onDetailsChanged() {
                     if (page.state.details !== detailsItem.details) detailsItem.close();
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: page.state
+        function onImportWizardChanged() {
+            if (page.state.importWizard !== null)
+                importDialog.createObject(page, { wizard: page.state.importWizard });
+        }
+    }
+    Component {
+        id: importDialog
+        ImportWizard {
+            id: importItem
+            objectName: "importWizard"
+            enter: null
+            exit: null
+            onRejected: page.state.closeImport()
+            onClosed: importItem.destroy()
+            Component.onCompleted: importItem.open()
+            Connections {
+                target: page.state
+                function onImportWizardChanged() {
+                    if (page.state.importWizard !== importItem.wizard) importItem.close();
                 }
             }
         }
@@ -154,10 +181,13 @@ Item {
             }
             RowMenuButton {
                 objectName: "pageMenu"
-                entries: [{ text: "Экспорт в Excel (.xlsx)", enabled: !page.state.exporting,
+                entries: (page.state.canImport
+                          ? [{ text: "Импорт из таблицы", enabled: page.state.importWizard === null,
+                               run: () => page.state.openImport() }] : [])
+                         .concat([{ text: "Экспорт в Excel (.xlsx)", enabled: !page.state.exporting,
                             run: () => page.exportAs("xlsx") },
                           { text: "Экспорт в CSV", enabled: !page.state.exporting,
-                            run: () => page.exportAs("csv") }]
+                            run: () => page.exportAs("csv") }])
             }
         }
 

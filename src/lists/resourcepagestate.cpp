@@ -1,5 +1,7 @@
 #include "resourcepagestate.h"
 
+#include "detached.h"
+#include "notificationservice.h"
 #include "releaseshownstate.h"
 
 ResourcePageState::ResourcePageState(TezoApi *api, ResourceDefinition definition, qint64 focusId,
@@ -53,4 +55,33 @@ void ResourcePageState::editClient()
 void ResourcePageState::closeDetails()
 {
     releaseShownState(m_details, this, &ResourcePageState::detailsChanged);
+}
+
+bool ResourcePageState::canImport() const
+{
+    return !importFields(definition().kind()).isEmpty();
+}
+
+void ResourcePageState::openImport()
+{
+    if (!canImport() || m_import) return;
+    m_import = new ImportWizardState(api(), definition().kind(), this);
+    connect(m_import, &ImportWizardState::message, this, &PageState::message);
+    connect(m_import, &ImportWizardState::recordsCreated, this, [this] {
+        reload();
+        if (notifications() && api()) {
+            startDetached(notifications()->synchronizeFromService(api()),
+                "Synchronising reminders after an import");
+        }
+    });
+    Q_EMIT importWizardChanged();
+}
+
+void ResourcePageState::closeImport()
+{
+    if (m_import && m_import->step() == ImportWizardState::Sending) {
+        m_import->stop();
+        return;
+    }
+    releaseShownState(m_import, this, &ResourcePageState::importWizardChanged);
 }

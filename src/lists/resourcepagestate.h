@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientdetailsstate.h"
+#include "importwizardstate.h"
 #include "recordliststate.h"
 #include "resourceeditorstate.h"
 
@@ -19,6 +20,10 @@ class ResourcePageState : public RecordListState
     Q_PROPERTY(ResourceEditorState *editor READ editor NOTIFY editorChanged)
     // A client's card while it is open; null otherwise.
     Q_PROPERTY(ClientDetailsState *details READ details NOTIFY detailsChanged)
+    // Whether the kind's records can be brought in from a spreadsheet (clients, contracts).
+    Q_PROPERTY(bool canImport READ canImport CONSTANT)
+    // The import from a spreadsheet while it is open; null otherwise.
+    Q_PROPERTY(ImportWizardState *importWizard READ importWizard NOTIFY importWizardChanged)
 
 public:
     // notifications: re-synchronised after each first page of the planner; may be null.
@@ -28,16 +33,24 @@ public:
 
     [[nodiscard]] ResourceEditorState *editor() const { return m_editor; }
     [[nodiscard]] ClientDetailsState *details() const { return m_details; }
+    [[nodiscard]] bool canImport() const;
+    [[nodiscard]] ImportWizardState *importWizard() const { return m_import; }
 
     // Closes the editor, unless it is saving: it closes itself once the save is done.
     Q_INVOKABLE void closeEditor();
     // "Изменить" on the client's card: closes it and opens the editor for the client.
     Q_INVOKABLE void editClient();
     Q_INVOKABLE void closeDetails();
+    // Opens the import; once it has created records the list reloads and the reminders are
+    // synchronised with the service.
+    Q_INVOKABLE void openImport();
+    // Closes the import, unless it is sending: it is stopped first and closes at its report.
+    Q_INVOKABLE void closeImport();
 
 Q_SIGNALS:
     void editorChanged();
     void detailsChanged();
+    void importWizardChanged();
 
 private:
     // After a save the editor closes, the list reloads and savedMessage shows. Refused while
@@ -47,4 +60,5 @@ private:
 
     QPointer<ResourceEditorState> m_editor;
     QPointer<ClientDetailsState> m_details;
+    QPointer<ImportWizardState> m_import;
 };

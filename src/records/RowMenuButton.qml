@@ -29,7 +29,11 @@ IconButton {
             text: modelData.text
             enabled: modelData.enabled
             Accessible.name: text
-            onTriggered: modelData.run()
+            // Closed first: what the entry does may change the entries, and with them this item.
+            onTriggered: {
+                menu.close();
+                modelData.run();
+            }
         }
         onObjectAdded: (index, object) => menu.insertItem(index, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)

@@ -429,6 +429,11 @@ QUrl RecordListState::exportFolder()
     return QUrl::fromLocalFile(folder);
 }
 
+NotificationService *RecordListState::notifications() const
+{
+    return m_notifications;
+}
+
 QString RecordListState::exportName() const
 {
     const QString &path = m_definition.path();

@@ -168,6 +168,7 @@ Q_SIGNALS:
 protected:
     [[nodiscard]] TezoApi *api() const { return m_api; }
     [[nodiscard]] const Clock &clock() const { return m_clock; }
+    [[nodiscard]] NotificationService *notifications() const;
 
 private:
     [[nodiscard]] PageQuery pageQuery() const;

@@ -34,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(TezoCrm_ContractsPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_PlannerPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_EditorPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_ClientsPlugin)
+Q_IMPORT_QML_PLUGIN(TezoCrm_SheetsPlugin)
 Q_IMPORT_QML_PLUGIN(TezoCrm_ListsPlugin)
 
 using Section = CrmSection::Section;
