@@ -329,7 +329,9 @@ Dialog {
                 horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
                 font.bold: true
-                text: "Отправлено: " + dialog.wizard.done + " из " + dialog.wizard.total
+                text: "Отправлено записей: "
+                      + dialog.wizard.done.toLocaleString(Qt.locale("ru_RU"), "f", 0) + " из "
+                      + dialog.wizard.total.toLocaleString(Qt.locale("ru_RU"), "f", 0)
             }
             ProgressBar {
                 objectName: "importProgress"

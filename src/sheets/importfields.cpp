@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <tuple>
+
 namespace {
 
 using Reading = ImportField::Reading;
@@ -102,7 +104,10 @@ const QList<ImportField> &contractFields()
 struct Match {
     int kind = 0;
     qsizetype length = 0;
-    friend auto operator<=>(const Match &, const Match &) = default;
+    friend bool operator<(const Match &a, const Match &b)
+    {
+        return std::tie(a.kind, a.length) < std::tie(b.kind, b.length);
+    }
 };
 
 Match matchOf(const QString &header, const ImportField &field)
@@ -174,7 +179,7 @@ QStringList guessImportColumns(const QStringList &headers, RecordKind::Kind kind
             for (qsizetype i = 0; i < fields.size(); ++i) {
                 if (taken.at(i)) continue;
                 const Match match = matchOf(header, fields.at(i));
-                if (match.kind == wanted && match > best) {
+                if (match.kind == wanted && best < match) {
                     best = match;
                     chosen = i;
                 }

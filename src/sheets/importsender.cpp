@@ -188,6 +188,7 @@ QCoro::Task<ImportReport> ImportSender::send(ImportPlan plan)
     for (const bool rows : {false, true}) {
         run.sendingRows = rows;
         std::vector<QCoro::Task<>> workers;
+        workers.reserve(Parallel);
         for (int i = 0; i < Parallel; ++i)
             workers.push_back(work(run));
         for (QCoro::Task<> &worker : workers)

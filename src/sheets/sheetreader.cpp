@@ -7,7 +7,7 @@ namespace {
 SheetReading tooLarge(const SheetLimits &limits)
 {
     return SheetReading::failed(QStringLiteral("Файл больше %1 МБ: такую таблицу прочитать нельзя")
-                                    .arg(limits.fileBytes / (1024 * 1024)));
+                                    .arg(limits.fileBytes / (1024LL * 1024)));
 }
 
 } // namespace

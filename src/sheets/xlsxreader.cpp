@@ -30,7 +30,7 @@ QString archiveMessage(WorkbookParts::Failure failure, const SheetLimits &limits
         return QStringLiteral("Книга защищена паролем: сохраните её без пароля и выберите снова");
     case WorkbookParts::Failure::TooLarge:
         return QStringLiteral("Книга слишком велика: в распакованном виде она больше %1 МБ")
-            .arg(limits.unpackedBytes / (1024 * 1024));
+            .arg(limits.unpackedBytes / (1024LL * 1024));
     case WorkbookParts::Failure::Damaged:
     case WorkbookParts::Failure::None:
         break;
