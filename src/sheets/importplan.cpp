@@ -290,8 +290,12 @@ ImportPlan planImport(const SheetTable &table, qsizetype headerIndex, const QStr
     const Lists lists(context.dictionaries);
     const KnownClients known(context.clients);
     const bool contracts = context.kind == RecordKind::Contracts;
+    QList<const ImportField *> columnFields;
+    for (const QString &key : columns)
+        columnFields.append(importField(context.kind, key));
 
     ImportPlan plan;
+    plan.rows.reserve(std::max<qsizetype>(0, table.rows.size() - headerIndex - 1));
     // Earlier rows by what makes a duplicate: a client's phone or e-mail, a contract's policy.
     QHash<QString, int> firstLines;
     for (qsizetype index = headerIndex + 1; index < table.rows.size(); ++index) {
@@ -301,9 +305,10 @@ ImportPlan planImport(const SheetTable &table, qsizetype headerIndex, const QStr
         row.line = source.line;
         row.leftOut = leftOut.contains(index);
         std::optional<int> term;
-        for (qsizetype column = 0; column < columns.size(); ++column) {
-            const ImportField *field = importField(context.kind, columns.at(column));
-            if (field) readField(*field, source.cell(column), lists, context.kind, row, term);
+        for (qsizetype column = 0; column < columnFields.size(); ++column) {
+            if (const ImportField *field = columnFields.at(column)) {
+                readField(*field, source.cell(column), lists, context.kind, row, term);
+            }
         }
         if (contracts) completeContract(row, term, context);
         checkRequired(fields, row);
