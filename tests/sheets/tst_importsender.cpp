@@ -147,7 +147,8 @@ private Q_SLOTS:
         clock.start();
         const auto report = runTask(sender.send(fourPolicies()), 10000).value;
         QVERIFY(report);
-        QVERIFY(clock.elapsed() >= 1000);
+        // The second asked for, less the 5 % a coarse timer may fire early.
+        QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(report->count(Status::Created), 3);
         QCOMPARE(posts(*m_client->service, Contracts).size(), 4);
     }
