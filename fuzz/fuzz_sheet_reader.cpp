@@ -14,11 +14,12 @@
 
 namespace {
 
-const QByteArray packageRelationships = QByteArrayLiteral(
-    "<Relationships><Relationship Id=\"rId1\" Type=\"x/officeDocument\" "
-    "Target=\"xl/workbook.xml\"/></Relationships>");
+const QByteArray packageRelationships
+    = QByteArrayLiteral("<Relationships><Relationship Id=\"rId1\" Type=\"x/officeDocument\" "
+                        "Target=\"xl/workbook.xml\"/></Relationships>");
 const QByteArray workbookRelationships = QByteArrayLiteral(
-    "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/>"
     "<Relationship Id=\"rId2\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
     "<Relationship Id=\"rId3\" Type=\"x/styles\" Target=\"/xl/styles.xml\"/></Relationships>");
 
@@ -30,8 +31,10 @@ public:
         const QList<QByteArray> parts = input.split('\n');
         QList<QByteArray> joined{QByteArray()};
         for (const QByteArray &line : parts) {
-            if (line == "--") joined.append(QByteArray());
-            else joined.last() += line + '\n';
+            if (line == "--")
+                joined.append(QByteArray());
+            else
+                joined.last() += line + '\n';
         }
         m_parts.insert(QStringLiteral("_rels/.rels"), packageRelationships);
         m_parts.insert(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRelationships);

@@ -213,7 +213,8 @@ QCoro::Task<ImportReport> ImportSender::send(ImportPlan plan)
         co_await saveJournal(run);
     }
     if (!self) throw OperationCancelled();
-    co_return ImportReport{run.outcomes, run.stopReason, run.createdContractIds};
+    co_return ImportReport{
+        run.outcomes, run.stopReason, run.createdContractIds, run.journal.clients.size()};
 }
 
 QCoro::Task<> ImportSender::work(Run &run)

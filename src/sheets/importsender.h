@@ -44,6 +44,8 @@ struct ImportReport {
     // connection lost, the session ended) and it can go on later.
     QString stopReason;
     QList<QString> createdContractIds;
+    // New clients created for the contracts, by this sending and by any stopped one before it.
+    qsizetype createdClients = 0;
 
     [[nodiscard]] qsizetype count(ImportOutcome::Status status) const;
 };

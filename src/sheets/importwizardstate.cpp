@@ -406,6 +406,11 @@ QString ImportWizardState::reportSummary() const
             QStringLiteral("договора"), QStringLiteral("договоров"))
         : russianCount(count(ImportOutcome::Status::Created), QStringLiteral("клиент"),
             QStringLiteral("клиента"), QStringLiteral("клиентов"));
+    if (m_report.createdClients > 0) {
+        created += QStringLiteral(" и ")
+            + russianCount(m_report.createdClients, QStringLiteral("клиент"),
+                QStringLiteral("клиента"), QStringLiteral("клиентов"));
+    }
     QString text = QStringLiteral("Создано: %1; пропущено: %2; с ошибкой: %3")
                        .arg(created)
                        .arg(count(ImportOutcome::Status::Skipped))

@@ -57,8 +57,8 @@ private:
     Q_PROPERTY(int total READ total NOTIFY progressChanged)
     // "Осталось около 2 мин", empty until there is a pace.
     Q_PROPERTY(QString timeLeft READ timeLeft NOTIFY progressChanged)
-    // The outcome: "Создано: 1 412 договоров; пропущено: 7; с ошибкой: 2", why it stopped, and
-    // the rows not created: {line, status, message}.
+    // The outcome: "Создано: 1 412 договоров и 903 клиента; пропущено: 7; с ошибкой: 2", why it
+    // stopped, and the rows not created: {line, status, message}.
     Q_PROPERTY(QString reportSummary READ reportSummary NOTIFY reportChanged)
     Q_PROPERTY(QString stopReason READ stopReason NOTIFY reportChanged)
     Q_PROPERTY(QVariantList reportRows READ reportRows NOTIFY reportChanged)

@@ -110,6 +110,7 @@ private Q_SLOTS:
         QCOMPARE(report->outcomes.at(3).message,
             QStringLiteral("Начало договора: дата не читается («вчера»)"));
         QCOMPARE(report->createdContractIds.size(), 3);
+        QCOMPARE(report->createdClients, 1);
         QCOMPARE(sender.done(), 4); // one client and three contracts
         QCOMPARE(sender.total(), 4);
 

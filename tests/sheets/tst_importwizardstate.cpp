@@ -91,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(*runTask(wizard.send()).value);
         QCOMPARE(wizard.step(), ImportWizardState::Report);
         QCOMPARE(wizard.reportSummary(),
-            QStringLiteral("Создано: 2 договора; пропущено: 1; с ошибкой: 0"));
+            QStringLiteral("Создано: 2 договора и 1 клиент; пропущено: 1; с ошибкой: 0"));
         QCOMPARE(wizard.reportRows().size(), 1);
         QCOMPARE(created.size(), 1);
         QCOMPARE(created.first().first().toStringList(),
