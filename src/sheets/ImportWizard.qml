@@ -84,10 +84,7 @@ Dialog {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: "Выберите книгу Excel (.xlsx) или таблицу CSV: первая строка — заголовки "
-                      + "столбцов, каждая следующая — " + (dialog.wizard.title === "Импорт договоров"
-                                                           ? "договор с клиентом." : "клиент.")
-                      + " Ничего не будет отправлено, пока вы не проверите строки."
+                text: dialog.wizard.introduction
             }
             FilledButton {
                 objectName: "chooseImportFile"

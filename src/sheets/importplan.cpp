@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 namespace {
 
@@ -278,9 +277,20 @@ QString russianCount(qsizetype count, const QString &one, const QString &few, co
         : last == 1                                        ? one
         : (last >= 2 && last <= 4)                         ? few
                                                            : many;
-    QString number = QLocale(QLocale::Russian).toString(qint64(count));
-    number.replace(QChar(0xA0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
-    return number + QLatin1Char(' ') + noun;
+    return groupedNumber(count) + QLatin1Char(' ') + noun;
+}
+
+QString importedText(RecordKind::Kind kind, qsizetype records, qsizetype newClients)
+{
+    const auto clients = [](qsizetype count) {
+        return russianCount(
+            count, QStringLiteral("клиент"), QStringLiteral("клиента"), QStringLiteral("клиентов"));
+    };
+    if (kind != RecordKind::Contracts) return clients(records);
+    QString text = russianCount(records, QStringLiteral("договор"), QStringLiteral("договора"),
+        QStringLiteral("договоров"));
+    if (newClients > 0) text += QStringLiteral(" и ") + clients(newClients);
+    return text;
 }
 
 ImportPlan planImport(const SheetTable &table, qsizetype headerIndex, const QStringList &columns,
@@ -379,18 +389,8 @@ qsizetype ImportPlan::skippedCount() const
 
 QString ImportPlan::summary(RecordKind::Kind kind) const
 {
-    QString created;
-    if (kind == RecordKind::Contracts) {
-        created = russianCount(recordCount(), QStringLiteral("договор"), QStringLiteral("договора"),
-            QStringLiteral("договоров"));
-        if (const qsizetype clients = newClientCount(); clients > 0) {
-            created += QStringLiteral(" и ")
-                + russianCount(clients, QStringLiteral("клиент"), QStringLiteral("клиента"),
-                    QStringLiteral("клиентов"));
-        }
-    } else {
-        created = russianCount(recordCount(), QStringLiteral("клиент"), QStringLiteral("клиента"),
-            QStringLiteral("клиентов"));
-    }
-    return QStringLiteral("Будет создано: %1; пропущено: %2").arg(created).arg(skippedCount());
+    return QStringLiteral("Будет создано: %1; пропущено: %2")
+        .arg(
+            importedText(kind, recordCount(), kind == RecordKind::Contracts ? newClientCount() : 0))
+        .arg(skippedCount());
 }

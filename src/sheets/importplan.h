@@ -74,6 +74,10 @@ struct ImportPlan {
 // the same as with 7 ("8 916 …" is "+7 916 …").
 [[nodiscard]] QString importPhoneKey(const QString &phone);
 
+// What an import creates, as its counts say it: "1 412 договоров и 903 клиента" for contracts
+// with new clients, "903 клиента" for clients.
+[[nodiscard]] QString importedText(RecordKind::Kind kind, qsizetype records, qsizetype newClients);
+
 // "1 412 договоров", "903 клиента", "1 клиент": the number, grouped, and the noun it takes.
 [[nodiscard]] QString russianCount(
     qsizetype count, const QString &one, const QString &few, const QString &many);

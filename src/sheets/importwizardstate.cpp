@@ -69,6 +69,15 @@ QString ImportWizardState::title() const
                                            : QStringLiteral("Импорт клиентов");
 }
 
+QString ImportWizardState::introduction() const
+{
+    return QStringLiteral("Выберите книгу Excel (.xlsx) или таблицу CSV: первая строка — заголовки "
+                          "столбцов, каждая следующая — %1. Ничего не будет отправлено, пока вы не "
+                          "проверите строки.")
+        .arg(m_kind == RecordKind::Contracts ? QStringLiteral("договор с клиентом")
+                                             : QStringLiteral("клиент"));
+}
+
 void ImportWizardState::setStep(Step step)
 {
     if (m_step == step) return;
@@ -401,18 +410,9 @@ void ImportWizardState::back()
 QString ImportWizardState::reportSummary() const
 {
     const auto count = [this](ImportOutcome::Status status) { return m_report.count(status); };
-    QString created = m_kind == RecordKind::Contracts
-        ? russianCount(count(ImportOutcome::Status::Created), QStringLiteral("договор"),
-            QStringLiteral("договора"), QStringLiteral("договоров"))
-        : russianCount(count(ImportOutcome::Status::Created), QStringLiteral("клиент"),
-            QStringLiteral("клиента"), QStringLiteral("клиентов"));
-    if (m_report.createdClients > 0) {
-        created += QStringLiteral(" и ")
-            + russianCount(m_report.createdClients, QStringLiteral("клиент"),
-                QStringLiteral("клиента"), QStringLiteral("клиентов"));
-    }
     QString text = QStringLiteral("Создано: %1; пропущено: %2; с ошибкой: %3")
-                       .arg(created)
+                       .arg(importedText(
+                           m_kind, count(ImportOutcome::Status::Created), m_report.createdClients))
                        .arg(count(ImportOutcome::Status::Skipped))
                        .arg(count(ImportOutcome::Status::Failed));
     if (const qsizetype left = count(ImportOutcome::Status::NotSent); left > 0) {

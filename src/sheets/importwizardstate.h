@@ -31,6 +31,8 @@ private:
     Q_PROPERTY(Step step READ step NOTIFY stepChanged)
     // "Импорт клиентов" or "Импорт договоров".
     Q_PROPERTY(QString title READ title CONSTANT)
+    // What the first step says about the file the kind needs.
+    Q_PROPERTY(QString introduction READ introduction CONSTANT)
     // Reading the file or fetching the service's lists and clients: the wait's text, else empty.
     Q_PROPERTY(QString busyText READ busyText NOTIFY busyChanged)
     // Why the last step could not be taken, in Russian; empty when it could.
@@ -69,6 +71,7 @@ public:
 
     [[nodiscard]] Step step() const { return m_step; }
     [[nodiscard]] QString title() const;
+    [[nodiscard]] QString introduction() const;
     [[nodiscard]] const QString &busyText() const { return m_busyText; }
     [[nodiscard]] const QString &error() const { return m_error; }
     [[nodiscard]] const QString &fileName() const { return m_fileName; }

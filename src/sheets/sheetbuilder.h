@@ -2,8 +2,6 @@
 
 #include "sheettable.h"
 
-#include <QLocale>
-
 // Builds a table row by row within the limits, for the readers of both formats. The first
 // limit passed leaves its message and every later call does nothing.
 class SheetBuilder
@@ -31,7 +29,7 @@ public:
             m_cells += column + 1 - m_row.cells.size();
             if (m_cells > m_limits.cells) {
                 fail(QStringLiteral("В таблице больше %1 ячеек: разделите её на несколько файлов")
-                         .arg(grouped(m_limits.cells)));
+                         .arg(groupedNumber(m_limits.cells)));
                 return;
             }
             m_row.cells.resize(column + 1);
@@ -65,13 +63,6 @@ public:
         m_table.sheetNames = std::move(sheetNames);
         m_table.sheetIndex = sheetIndex;
         return SheetReading{std::move(m_table), {}};
-    }
-
-    // 200 000 as Russian text writes it.
-    static QString grouped(qint64 number)
-    {
-        QString text = QLocale(QLocale::Russian).toString(number);
-        return text.replace(QChar(0xA0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "sheettable.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,4 +69,10 @@ double excelSerial(const QDate &date, const QTime &time)
     if (days <= 60) --days;
     const qint64 milliseconds = time.isValid() ? time.msecsSinceStartOfDay() : 0;
     return double(days) + double(milliseconds) / double(millisecondsPerDay);
+}
+
+QString groupedNumber(qint64 number)
+{
+    QString text = QLocale(QLocale::Russian).toString(number);
+    return text.replace(QChar(0xA0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
 }

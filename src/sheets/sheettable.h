@@ -62,6 +62,9 @@ struct SheetTable {
 // The serial day number of a date and clock time (the date-time's own clock reading).
 [[nodiscard]] double excelSerial(const QDate &date, const QTime &time = QTime(0, 0));
 
+// A whole number as Russian text writes it, thousands apart by plain spaces: "200 000".
+[[nodiscard]] QString groupedNumber(qint64 number);
+
 // What reading a file gave: the table, or the message that says why there is none.
 struct SheetReading {
     SheetTable table;
