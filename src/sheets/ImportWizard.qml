@@ -276,6 +276,7 @@ Dialog {
                                         model: problem.modelData.suggestions
                                         delegate: Button {
                                             required property string modelData
+                                            objectName: "importSuggestion"
                                             text: modelData
                                             flat: true
                                             highlighted: true

@@ -4,6 +4,7 @@
 #include "fakeservice.h"
 #include "globalsearchstate.h"
 #include "homescreenstate.h"
+#include "importwizardstate.h"
 #include "mainwindow.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
@@ -11,8 +12,11 @@
 #include "recordingnotifier.h"
 #include "resourceeditorstate.h"
 #include "resourcepagestate.h"
+#include "sheetreader.h"
+#include "sheetwriter.h"
 #include "taskrunner.h"
 #include "tezocrmapp.h"
+#include "viewgrab.h"
 #include "windowmodules.h"
 
 #include <QAccessible>
@@ -20,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -68,6 +73,41 @@ QQuickItem *awaitItem(QQuickItem *root, const char *name)
 bool awaitGone(QQuickItem *root, const char *name)
 {
     return QTest::qWaitFor([&] { return !findVisibleItem(root, name); }, 10000);
+}
+
+// The first visible item under root whose text is that text: a menu's entries have no names.
+QQuickItem *findVisibleText(QQuickItem *root, const QString &text)
+{
+    if (!root || !root->isVisible()) return nullptr;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *item : children) {
+        if (item->isVisible() && item->property("text").toString() == text) return item;
+        if (QQuickItem *found = findVisibleText(item, text)) return found;
+    }
+    return nullptr;
+}
+
+// For looking at by eye (see grabForReview): the window at the widths agents use, then back.
+void grabAtWidths(QQuickWindow *window, const QString &name)
+{
+    if (qEnvironmentVariableIsEmpty("TEZO_VIEW_GRABS")) return;
+    const QSize size = window->size();
+    for (const QSize &view : {QSize(1400, 900), QSize(1024, 700), QSize(800, 700)}) {
+        window->resize(view);
+        QTest::qWait(300);
+        grabForReview(window, name + QLatin1Char('-') + QString::number(view.width()));
+    }
+    window->resize(size);
+    QTest::qWait(300);
+}
+
+// The count of a resource on the service, or -1 when it cannot be read.
+qint64 serviceTotal(TezoApi *api, const QString &path)
+{
+    PageQuery request;
+    request.limit = 1;
+    const auto page = runTask(api->resourcePage(path, 1, std::move(request)), 10000);
+    return page.value ? page.value->total : -1;
 }
 
 // What a dialog shows: its frame, content and footer.
@@ -383,6 +423,133 @@ private Q_SLOTS:
         QCOMPARE(savedContract.value(QStringLiteral("amount")).toDouble(), 12500.0);
         QCOMPARE(savedContract.value(QStringLiteral("percent")).toDouble(), 15.0);
         QCOMPARE(savedContract.value(QStringLiteral("amount_percent")).toDouble(), 1875.0);
+    }
+
+    // The agent brings policies in from a spreadsheet through the contracts' menu: the columns
+    // as guessed, the rows checked, the sending stopped half-way and continued from the
+    // report; every policy arrives once, its client once, and its renewal is reminded of.
+    void agentImportsPoliciesFromASpreadsheet()
+    {
+        // The sample's header and its first policies, one of them ending in four weeks.
+        const SheetReading sample = readSheetFile(QStringLiteral(TEZO_DEMO_SAMPLE));
+        QVERIFY2(sample.ok(), qPrintable(sample.error));
+        QList<SheetColumn> columns;
+        qsizetype beginColumn = -1;
+        qsizetype endColumn = -1;
+        for (const SheetCell &cell : sample.table.rows.first().cells) {
+            if (cell.text == QStringLiteral("Дата начала")) beginColumn = columns.size();
+            if (cell.text == QStringLiteral("Окончание")) endColumn = columns.size();
+            columns.append({cell.text, false});
+        }
+        QVERIFY(beginColumn >= 0 && endColumn >= 0);
+        QList<QList<SheetCell>> rows;
+        for (int i = 1; i <= 40; ++i)
+            rows.append(sample.table.rows.at(i).cells);
+        const QDate end = QDate::currentDate().addDays(29);
+        rows[0][beginColumn] = SheetCell::fromText(
+            end.addYears(-1).addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
+        rows[0][endColumn] = SheetCell::fromText(end.toString(QStringLiteral("dd.MM.yyyy")));
+        QTemporaryDir folder;
+        const QString book = folder.filePath(QStringLiteral("Полисы.xlsx"));
+        QCOMPARE(writeXlsx(book, QStringLiteral("Полисы"), columns, rows), QString());
+
+        DemoWindow demo;
+        QVERIFY2(demo.start(), qPrintable(demo.problem));
+        QQuickWindow *window = demo.window;
+        QQuickItem *scene = window->contentItem();
+        TezoApi *api = demo.root->api();
+        // Renewals reminded of four weeks ahead only, so that the few contracts of the demo
+        // book ending then leave room for the imported one among the earliest reminders.
+        NotificationPreferences::Changes fourWeeks;
+        fourWeeks.plannerEnabled = false;
+        fourWeeks.renewalReminderIds = QList<int>{10};
+        const NotificationPreferences preferences = runTask(demo.notifications.loadPreferences())
+                                                        .value.value_or(NotificationPreferences());
+        QVERIFY(runTask(demo.notifications.savePreferences(preferences.copyWith(fourWeeks))).value);
+        const qint64 contractsBefore = serviceTotal(api, QStringLiteral("contracts"));
+        const qint64 clientsBefore = serviceTotal(api, QStringLiteral("clients"));
+        QVERIFY(contractsBefore > 0 && clientsBefore > 0);
+
+        demo.home->openResource(CrmSection::Contracts);
+        QTRY_VERIFY(demo.home->resourcePage()
+            && demo.home->resourcePage()->definition().path() == QStringLiteral("contracts"));
+        ResourcePageState *contracts = demo.home->resourcePage();
+        QTRY_VERIFY_WITH_TIMEOUT(!contracts->loading(), 10000);
+        QVERIFY(click(awaitItem(scene, "pageMenu")));
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = findVisibleText(scene, QStringLiteral("Импорт из таблицы"))));
+        QVERIFY(click(entry));
+        QVERIFY(awaitDialog(window, "importWizard"));
+        ImportWizardState *wizard = contracts->importWizard();
+        QVERIFY(wizard);
+        QVERIFY(awaitItem(scene, "chooseImportFile"));
+        grabAtWidths(window, QStringLiteral("import-1-file"));
+
+        // What the file dialog hands over.
+        wizard->requestOpenFile(QUrl::fromLocalFile(book));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->step(), ImportWizardState::MatchColumns, 10000);
+        QVERIFY(awaitItem(scene, "importColumns"));
+        QCOMPARE(wizard->missingFields(), QString());
+        grabAtWidths(window, QStringLiteral("import-2-columns"));
+        QVERIFY(click(awaitItem(scene, "importNext")));
+        QTRY_COMPARE(wizard->step(), ImportWizardState::Check);
+        QVERIFY(awaitItem(scene, "importSummary"));
+        grabAtWidths(window, QStringLiteral("import-3-check"));
+        // An insurer spelt without its "СК" is put right in every row that spells it so.
+        const int readyBefore = wizard->readyCount();
+        QVERIFY(click(awaitItem(scene, "importSuggestion")));
+        QTRY_VERIFY(wizard->readyCount() > readyBefore + 1);
+        const ImportPlan plan = wizard->plan();
+        const qsizetype expected = plan.recordCount();
+
+        // Stopped as soon as the first records are in; continued from the report.
+        QVERIFY(click(awaitItem(scene, "importNext")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            wizard->done() > 0 || wizard->step() == ImportWizardState::Report, 10000);
+        QCOMPARE(wizard->step(), ImportWizardState::Sending);
+        grabForReview(window, QStringLiteral("import-4-sending-1400"));
+        QVERIFY(click(awaitItem(scene, "importStop")));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->step(), ImportWizardState::Report, 10000);
+        QCOMPARE(wizard->stopReason(), QStringLiteral("Импорт остановлен"));
+        QVERIFY(wizard->report().count(ImportOutcome::Status::Created) < expected);
+        QVERIFY(awaitItem(scene, "importReport"));
+        grabAtWidths(window, QStringLiteral("import-5-stopped"));
+        // Continued in a narrow window, to be seen sending there too.
+        if (!qEnvironmentVariableIsEmpty("TEZO_VIEW_GRABS")) window->resize(800, 700);
+        QVERIFY(click(awaitItem(scene, "importNext")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            wizard->done() > 0 || wizard->step() == ImportWizardState::Report, 10000);
+        grabForReview(window, QStringLiteral("import-4-sending-800"));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->step(), ImportWizardState::Report, 30000);
+        QCOMPARE(wizard->stopReason(), QString());
+        QCOMPARE(wizard->report().count(ImportOutcome::Status::Created), expected);
+        QCOMPARE(wizard->report().count(ImportOutcome::Status::Failed), 0);
+        grabAtWidths(window, QStringLiteral("import-6-report"));
+        window->resize(1400, 900);
+
+        // On the service once each: the policies, and their clients.
+        QCOMPARE(serviceTotal(api, QStringLiteral("contracts")), contractsBefore + expected);
+        QCOMPARE(
+            serviceTotal(api, QStringLiteral("clients")), clientsBefore + plan.newClientCount());
+        QVERIFY(click(awaitItem(scene, "importDone")));
+        QTRY_VERIFY(!contracts->importWizard());
+        QVERIFY(awaitGone(scene, "importStepTitle"));
+
+        // The policy ending in four weeks is reminded of, from the service's renewals.
+        const QString number = plan.rows.first().values.value(QStringLiteral("numb")).toString();
+        const QVariantMap first = onlyRecord(api, QStringLiteral("contracts"), number);
+        QCOMPARE(first.value(QStringLiteral("end")).toString().left(10), end.toString(Qt::ISODate));
+        const QString payload
+            = QStringLiteral("contract:") + first.value(QStringLiteral("id")).toString();
+        const auto *notifier = static_cast<RecordingNotifier *>(demo.notifications.notifier());
+        const auto reminded = [&] {
+            const QList<RecordingNotifier::Scheduled> pending = notifier->pending();
+            return std::any_of(pending.cbegin(), pending.cend(),
+                [&](const RecordingNotifier::Scheduled &scheduled) {
+                    return scheduled.notification.payload == payload;
+                });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reminded(), 10000);
     }
 
     // Every control the keyboard or a screen reader can land on, on every section, in the
