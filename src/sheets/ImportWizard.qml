@@ -19,9 +19,11 @@ Dialog {
     modal: true
     anchors.centerIn: parent
     width: Math.min(960, (parent ? parent.width : 1000) - 32)
-    // The file and the sending hold a few lines; the other steps a list each.
-    height: Math.min(step === ImportWizardState.ChooseFile || step === ImportWizardState.Sending
-                     ? 340 : 720, (parent ? parent.height : 760) - 32)
+    // The file holds a few lines; the other steps a list each. The sending keeps the check's
+    // size: shrinking there would lay out the check's list of rows again as the sending starts,
+    // a frame of some 50 ms.
+    height: Math.min(step === ImportWizardState.ChooseFile ? 340 : 720,
+                     (parent ? parent.height : 760) - 32)
     // While records are on their way the dialog stays: "Остановить" ends the sending first.
     closePolicy: step === ImportWizardState.Sending ? Popup.NoAutoClose : Popup.CloseOnEscape
 

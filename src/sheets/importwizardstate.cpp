@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+
 namespace {
 
 QString statusText(ImportOutcome::Status status)
@@ -54,6 +56,9 @@ ImportWizardState::ImportWizardState(TezoApi *api, RecordKind::Kind kind, QObjec
     , m_kind(kind)
 {
     m_context.kind = kind;
+    m_progressPace.setSingleShot(true);
+    m_progressPace.setInterval(std::chrono::milliseconds(100));
+    connect(&m_progressPace, &QTimer::timeout, this, &ImportWizardState::progressChanged);
 }
 
 ImportWizardState::~ImportWizardState() = default;
@@ -368,8 +373,9 @@ QCoro::Task<bool> ImportWizardState::send()
     QPointer self(this);
     setError({});
     m_sender = std::make_unique<ImportSender>(m_api, m_kind, m_source);
-    connect(
-        m_sender.get(), &ImportSender::progressChanged, this, &ImportWizardState::progressChanged);
+    connect(m_sender.get(), &ImportSender::progressChanged, this, [this] {
+        if (!m_progressPace.isActive()) m_progressPace.start();
+    });
     setStep(Sending);
     Q_EMIT progressChanged();
     ImportReport report;
@@ -379,6 +385,8 @@ QCoro::Task<bool> ImportWizardState::send()
         report.stopReason = error.message();
     }
     if (!self) co_return false;
+    m_progressPace.stop();
+    Q_EMIT progressChanged();
     m_report = std::move(report);
     setStep(Report);
     Q_EMIT reportChanged();

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QVariantList>
@@ -159,5 +160,8 @@ private:
     bool m_serviceDataLoaded = false;
     ImportPlan m_plan;
     std::unique_ptr<ImportSender> m_sender;
+    // The sender's progress is passed on at most this often: drawn at every record, the window
+    // would spend on frames what the sending needs.
+    QTimer m_progressPace;
     ImportReport m_report;
 };

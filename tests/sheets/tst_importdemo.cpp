@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -73,18 +74,21 @@ private Q_SLOTS:
         QVERIFY(expected > Policies / 2);
 
         // Stopped once two thirds are sent (the new clients come first): the records sent stay,
-        // the rest go on the second time.
-        connect(&wizard, &ImportWizardState::progressChanged, &wizard, [&wizard] {
+        // the rest go on the second time. Watched closely: the wizard passes the progress on
+        // only a few times a second.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &wizard, [&wizard] {
             if (wizard.total() > 0 && wizard.done() * 3 >= wizard.total() * 2) wizard.stop();
         });
+        watch.start(1);
         QVERIFY(*runTask(wizard.send(), 60000).value);
+        watch.stop();
         QCOMPARE(wizard.step(), ImportWizardState::Report);
         QCOMPARE(wizard.stopReason(), QStringLiteral("Импорт остановлен"));
         const qsizetype firstRun = wizard.report().count(ImportOutcome::Status::Created);
         QVERIFY(firstRun > 0 && firstRun < expected);
         QCOMPARE(total(*m_api, QStringLiteral("contracts")), contractsBefore + firstRun);
 
-        disconnect(&wizard, &ImportWizardState::progressChanged, &wizard, nullptr);
         QVERIFY(*runTask(wizard.send(), 60000).value);
         QCOMPARE(wizard.stopReason(), QString());
         QCOMPARE(wizard.report().count(ImportOutcome::Status::Created), expected);
