@@ -295,12 +295,7 @@ JsonFields ResourceEditorState::body() const
             fields.append({field.key(), toggle(field.key())});
             continue;
         }
-        const QString text = m_texts.value(field.key()).trimmed();
-        if (field.kind() == FieldKind::Number && !text.isEmpty()) {
-            fields.append({field.key(), crmNumberValue(text)});
-        } else {
-            fields.append({field.key(), text});
-        }
+        fields.append({field.key(), field.bodyValue(m_texts.value(field.key()).trimmed())});
     }
     return fields;
 }

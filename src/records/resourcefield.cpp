@@ -1,5 +1,7 @@
 #include "resourcefield.h"
 
+#include "crmformatters.h"
+
 #include <utility>
 
 ResourceField::ResourceField(
@@ -10,3 +12,19 @@ ResourceField::ResourceField(
     , m_required(required)
     , m_dictionary(std::move(dictionary))
 { }
+
+QJsonValue ResourceField::bodyValue(const QString &text) const
+{
+    switch (m_kind) {
+    case FieldKind::Toggle:
+        return text == QLatin1String("1");
+    case FieldKind::Number:
+        return crmNumberValue(text);
+    case FieldKind::Text:
+    case FieldKind::Multiline:
+    case FieldKind::Select:
+    case FieldKind::DateTime:
+        break;
+    }
+    return text;
+}

@@ -2,6 +2,7 @@
 
 #include "fieldkind.h"
 
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -35,6 +36,9 @@ public:
     [[nodiscard]] const std::optional<QString> &dictionary() const { return m_dictionary; }
     // The dictionary's name, empty when there is none (what QML reads).
     [[nodiscard]] QString dictionaryName() const { return m_dictionary.value_or(QString()); }
+    // The field's text as the service takes it in a record's body: a switch as a boolean ("1"
+    // for on), a number as a number (see crmNumberValue), anything else as the text.
+    [[nodiscard]] QJsonValue bodyValue(const QString &text) const;
 
     friend bool operator==(const ResourceField &, const ResourceField &) = default;
 

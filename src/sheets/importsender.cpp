@@ -1,7 +1,6 @@
 #include "importsender.h"
 
 #include "apiexception.h"
-#include "crmformatters.h"
 #include "json.h"
 #include "operationcancelled.h"
 #include "resourceschema.h"
@@ -41,28 +40,14 @@ QHash<QString, QString> hashFromJson(const QJsonValue &value)
 constexpr int LongestWait = 120;
 constexpr int UsualWait = 5;
 
-// A row's values as the editor sends them: in the kind's field order, switches as booleans,
-// numbers as numbers, everything else as text.
+// A row's values as the editor sends them: in the kind's field order, each as its field takes it.
 JsonFields bodyOf(const ResourceDefinition &definition, const QVariantMap &values)
 {
     JsonFields fields;
     for (const ResourceField &field : definition.fields()) {
-        if (!values.contains(field.key())) continue;
-        const QString text = values.value(field.key()).toString();
-        switch (field.kind()) {
-        case FieldKind::Toggle:
-            fields.append({field.key(), text == QLatin1String("1")});
-            break;
-        case FieldKind::Number:
-            fields.append({field.key(), crmNumberValue(text)});
-            break;
-        case FieldKind::Text:
-        case FieldKind::Multiline:
-        case FieldKind::Select:
-        case FieldKind::DateTime:
-            fields.append({field.key(), text});
-            break;
-        }
+        const auto value = values.constFind(field.key());
+        if (value != values.cend())
+            fields.append({field.key(), field.bodyValue(value->toString())});
     }
     return fields;
 }
