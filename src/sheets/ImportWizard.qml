@@ -121,7 +121,15 @@ Dialog {
                     model: dialog.wizard.sheetNames
                     currentIndex: dialog.wizard.sheetIndex
                     Accessible.name: "Лист книги"
+                    enabled: dialog.wizard.busyText.length === 0
                     onActivated: index => dialog.wizard.requestSheet(index)
+                }
+                BusyIndicator {
+                    visible: running
+                    running: dialog.wizard.busyText.length > 0
+                    Layout.preferredHeight: 32
+                    Layout.preferredWidth: 32
+                    Accessible.name: dialog.wizard.busyText
                 }
             }
             Label {

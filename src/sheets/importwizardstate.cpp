@@ -9,13 +9,35 @@
 #include "sheetwriter.h"
 #include "tezoapi.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 
 namespace {
+
+// A file's bytes and its first sheet as read, or why it could not be.
+struct FileReading {
+    QByteArray bytes;
+    SheetReading reading;
+};
+
+FileReading readFile(const QString &path)
+{
+    FileReading read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.reading.error = QStringLiteral("Не удалось открыть файл: ") + file.errorString();
+        return read;
+    }
+    const SheetLimits limits;
+    read.bytes = file.read(limits.fileBytes + 1);
+    read.reading = readSheet(read.bytes, 0, limits);
+    return read;
+}
 
 QString statusText(ImportOutcome::Status status)
 {
@@ -136,40 +158,39 @@ QCoro::Task<bool> ImportWizardState::openFile(QString path)
     QPointer self(this);
     setError({});
     setBusy(QStringLiteral("Чтение файла…"));
-    QFile file(path);
-    const SheetLimits limits;
-    QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setBusy({});
-        setError(QStringLiteral("Не удалось открыть файл: ") + file.errorString());
-        co_return false;
-    }
-    bytes = file.read(limits.fileBytes + 1);
-    const SheetReading reading = readSheet(bytes, 0, limits);
+    // In a worker: a large workbook takes a while to unpack and read, and the window answers
+    // meanwhile.
+    FileReading file = co_await QtConcurrent::run(readFile, path);
+    if (!self) co_return false;
     setBusy({});
-    if (!reading.ok()) {
-        setError(reading.error);
+    if (!file.reading.ok()) {
+        setError(file.reading.error);
         co_return false;
     }
     if (!co_await loadServiceData()) co_return false;
     if (!self) co_return false;
     m_path = path;
     m_fileName = QFileInfo(path).fileName();
-    m_bytes = std::move(bytes);
-    m_table = reading.table;
+    m_bytes = std::move(file.bytes);
+    m_table = std::move(file.reading.table);
     co_return co_await chooseSheet(0);
 }
 
 QCoro::Task<bool> ImportWizardState::chooseSheet(int index)
 {
+    QPointer self(this);
     setError({});
     if (index != m_table.sheetIndex || m_table.rows.isEmpty()) {
-        const SheetReading reading = readSheet(m_bytes, index);
+        setBusy(QStringLiteral("Чтение листа…"));
+        SheetReading reading = co_await QtConcurrent::run(
+            [bytes = m_bytes, index] { return readSheet(bytes, index); });
+        if (!self) co_return false;
+        setBusy({});
         if (!reading.ok()) {
             setError(reading.error);
             co_return false;
         }
-        m_table = reading.table;
+        m_table = std::move(reading.table);
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(m_bytes);
