@@ -182,14 +182,26 @@ void readField(const ImportField &field, const SheetCell &cell, const Lists &lis
     }
 }
 
+// What tells a row from every other: its line, values and client, each text prefixed by its
+// length so that no two rows' texts run together alike.
 QString fingerprintOf(const ImportRow &row)
 {
-    QVariantMap content = row.values;
-    content.insert(QStringLiteral("#line"), row.line);
-    content.insert(QStringLiteral("#client"), row.client);
-    const QByteArray json
-        = QJsonDocument(QJsonObject::fromVariantMap(content)).toJson(QJsonDocument::Compact);
-    return QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
+    QByteArray content = QByteArray::number(row.line);
+    const auto add = [&content](char part, const QVariantMap &values) {
+        for (auto value = values.cbegin(); value != values.cend(); ++value) {
+            for (const QString &text : {value.key(), value.value().toString()}) {
+                const QByteArray bytes = text.toUtf8();
+                content += part;
+                content += QByteArray::number(bytes.size());
+                content += ':';
+                content += bytes;
+            }
+        }
+    };
+    add('v', row.values);
+    add('c', row.client);
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 // The end of a contract from its term (or the default one) when the table gives none, the date
