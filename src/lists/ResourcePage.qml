@@ -33,87 +33,51 @@ Item {
     onRowOpened: record => page.kind === RecordKind.Clients ? page.state.openClient(record)
                                                    : page.state.edit(record)
 
-    // The editor dialog lives while the state has an editor.
-    Connections {
-        target: page.state
-        function onEditorChanged() {
-            if (page.state.editor === null) return;
-            editorDialog.createObject(page, { editor: page.state.editor });
-        }
+    // Each dialog lives while the state holds what it shows.
+    DialogHost {
+        value: page.state.editor
+        dialog: editorDialog
+        role: "editor"
+        parentItem: page
     }
-    Connections {
-        target: page.state
-        function onDetailsChanged() {
-            if (page.state.details !== null)
-                detailsDialog.createObject(page, { details: page.state.details });
-        }
+    DialogHost {
+        value: page.state.details
+        dialog: detailsDialog
+        role: "details"
+        parentItem: page
+    }
+    DialogHost {
+        value: page.state.importWizard
+        dialog: importDialog
+        role: "wizard"
+        parentItem: page
     }
     Component {
         id: detailsDialog
         ClientDetailsDialog {
-            id: detailsItem
             objectName: "clientDetails"
-            enter: null
-            exit: null
+            onClosed: destroy()
             onEditRequested: page.state.editClient()
             onRejected: page.state.closeDetails()
-            onClosed: detailsItem.destroy()
-            Component.onCompleted: detailsItem.open()
-            Connections {
-                target: page.state
-                function onDetailsChanged() {
-                    if (page.state.details !== detailsItem.details) detailsItem.close();
-                }
-            }
-        }
-    }
-
-    Connections {
-        target: page.state
-        function onImportWizardChanged() {
-            if (page.state.importWizard !== null)
-                importDialog.createObject(page, { wizard: page.state.importWizard });
         }
     }
     Component {
         id: importDialog
         ImportWizard {
-            id: importItem
             objectName: "importWizard"
-            enter: null
-            exit: null
+            onClosed: destroy()
             onRejected: page.state.closeImport()
-            onClosed: importItem.destroy()
-            Component.onCompleted: importItem.open()
-            Connections {
-                target: page.state
-                function onImportWizardChanged() {
-                    if (page.state.importWizard !== importItem.wizard) importItem.close();
-                }
-            }
         }
     }
-
     Component {
         id: editorDialog
         ResourceEditor {
-            id: editorItem
             objectName: "resourceEditor"
-            // Closing at once: the state behind it goes as soon as it is closed.
-            enter: null
-            exit: null
+            onClosed: destroy()
             onCancelled: page.state.closeEditor()
             onOpenClientRequested: client => {
                 page.state.closeEditor();
                 page.state.openClient(client);
-            }
-            onClosed: editorItem.destroy()
-            Component.onCompleted: editorItem.open()
-            Connections {
-                target: page.state
-                function onEditorChanged() {
-                    if (page.state.editor !== editorItem.editor) editorItem.close();
-                }
             }
         }
     }
