@@ -751,8 +751,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!state.editor());
         QTRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("Изменения сохранены"));
-        QTRY_COMPARE(m_service->requests().last().path, QStringLiteral("/v1/clients"));
-        QCOMPARE(m_service->requests().last().method, Get);
+        // The reload follows the save's POST to the same path.
+        QTRY_COMPARE(m_service->requests().last().method, Get);
+        QCOMPARE(m_service->requests().last().path, QStringLiteral("/v1/clients"));
     }
 
     // A contract's copy is a new contract; once saved the list reloads and says so.
