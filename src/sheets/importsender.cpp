@@ -1,6 +1,7 @@
 #include "importsender.h"
 
 #include "apiexception.h"
+#include "detached.h"
 #include "json.h"
 #include "operationcancelled.h"
 #include "resourceschema.h"
@@ -11,6 +12,7 @@
 #include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -111,9 +113,37 @@ void ImportSender::stop()
     m_stopping = true;
 }
 
-QString ImportSender::journalKey() const
+namespace {
+
+QString journalText(const ImportJournal &journal)
 {
-    return QStringLiteral("sheet_import_%1").arg(m_api && m_api->userId() ? *m_api->userId() : 0);
+    return QString::fromUtf8(QJsonDocument(journal.toJson()).toJson(QJsonDocument::Compact));
+}
+
+// The journal's last text written after the write on its way, if any, so that the older never
+// lands last.
+QCoro::Task<> writeAfter(
+    std::optional<QCoro::Task<>> earlier, SecureStore *store, QString key, QString text)
+{
+    if (earlier) co_await std::move(*earlier);
+    try {
+        co_await store->write(std::move(key), std::move(text));
+    } catch (const SecureStoreError &error) {
+        qWarning("The import's journal could not be written: %s", error.what());
+    }
+}
+
+} // namespace
+
+ImportSender::~ImportSender()
+{
+    if (!m_run || !m_api || !m_api->storage()) return;
+    if (!m_run->journalChanged && !m_run->journalWriting) return;
+    // The write on its way stops at this sender's end; this one follows it with the rest.
+    startDetached(writeAfter(std::move(m_run->journalWriter), m_api->storage(), m_journalKey,
+                      journalText(m_run->journal)),
+        "Keeping an import's journal");
+    m_run->journalWriter.reset();
 }
 
 QCoro::Task<ImportReport> ImportSender::send(ImportPlan plan)
@@ -126,7 +156,12 @@ QCoro::Task<ImportReport> ImportSender::send(ImportPlan plan)
         throw ApiException(QStringLiteral("Требуется авторизация"), 401);
     }
     SecureStore *store = m_api->storage();
-    const QString key = journalKey();
+    const QString key = QStringLiteral("sheet_import_%1").arg(*m_api->userId());
+    m_journalKey = key;
+    m_run = &run;
+    const auto ended = qScopeGuard([this, self] {
+        if (self) m_run = nullptr;
+    });
     // The journal of this file's import, if one was stopped; a damaged one is started afresh.
     if (const std::optional<QString> saved = co_await store->read(key)) {
         const ImportJournal journal
@@ -303,14 +338,12 @@ QCoro::Task<> ImportSender::saveJournal(Run &run)
     if (run.journalWriting || !m_api || !m_api->storage()) co_return;
     QPointer self(this);
     SecureStore *store = m_api->storage();
-    const QString key = journalKey();
+    const QString key = m_journalKey;
     run.journalWriting = true;
     try {
         while (run.journalChanged) {
             run.journalChanged = false;
-            const QString text = QString::fromUtf8(
-                QJsonDocument(run.journal.toJson()).toJson(QJsonDocument::Compact));
-            co_await store->write(key, text);
+            co_await store->write(key, journalText(run.journal));
             if (!self) co_return;
         }
     } catch (const SecureStoreError &error) {

@@ -61,6 +61,8 @@ class ImportSender : public QObject
 public:
     // source: what tells this file and kind from others (the plan's table content hash).
     ImportSender(TezoApi *api, RecordKind::Kind kind, QString source, QObject *parent = nullptr);
+    // Gone mid-sending (signed out, the wizard closed), it still writes what it has created.
+    ~ImportSender() override;
 
     // Sends what the journal does not hold yet. Rows with problems or left out are reported as
     // skipped. When every row was tried, the journal is removed.
@@ -90,11 +92,14 @@ private:
     QCoro::Task<> work(Run &run);
     QCoro::Task<Created> create(Run &run, QString resource, QVariantMap values);
     QCoro::Task<> saveJournal(Run &run);
-    [[nodiscard]] QString journalKey() const;
 
     QPointer<TezoApi> m_api;
     RecordKind::Kind m_kind;
     QString m_source;
+    // The sending on its way, if any, and the key of its journal (the user's, taken at the
+    // start: a sign-out forgets who the user was).
+    Run *m_run = nullptr;
+    QString m_journalKey;
     bool m_stopping = false;
     qsizetype m_done = 0;
     qsizetype m_total = 0;

@@ -1,5 +1,7 @@
 #include "memorysecurestore.h"
 
+#include <QCoroTimer>
+
 void MemorySecureStore::throwIfFailing() const
 {
     if (!m_failure.isEmpty()) {
@@ -20,8 +22,12 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
     throwIfFailing();
+    if (m_writeDelay.count() > 0) {
+        const std::weak_ptr<bool> alive = m_alive;
+        co_await QCoro::sleepFor(m_writeDelay);
+        if (alive.expired()) co_return;
+    }
     m_values.insert(key, value);
-    co_return;
 }
 
 QCoro::Task<> MemorySecureStore::remove(QString key)

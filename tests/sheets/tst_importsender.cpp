@@ -214,6 +214,38 @@ private Q_SLOTS:
         QCOMPARE(posts(*m_client->service, Clients).size(), 1);
     }
 
+    // Gone mid-sending (signed out, the wizard closed) while the store was still writing, the
+    // sender leaves a journal of all it created: sent again, nothing is created twice.
+    void goneSenderLeavesItsJournalWhole()
+    {
+        m_client->store->setWriteDelay(std::chrono::milliseconds(200));
+        m_client->service->neverAnswer(Post, Contracts);
+        m_client->service->once(Post, Contracts, {.status = 201, .body = R"({"data":{"id":500}})"});
+        const ImportPlan plan = fourPolicies();
+        auto sender = std::make_unique<ImportSender>(
+            m_client->api.get(), RecordKind::Contracts, QStringLiteral("file-1"));
+        auto sending = sender->send(plan);
+        QTRY_COMPARE(sender->done(), 2); // the client and one contract; the others held
+        sender.reset();
+        const auto journal = [this] {
+            return ImportJournal::fromJson(
+                QJsonDocument::fromJson(m_client->store->values().value(JournalKey).toUtf8())
+                    .object());
+        };
+        QTRY_COMPARE(journal().rows.size(), 1);
+        QCOMPARE(journal().clients.size(), 1);
+
+        m_client->store->setWriteDelay(std::chrono::milliseconds(0));
+        m_client->service->onJson(Post, Contracts, 201, R"({"data":{"id":501}})");
+        m_client->service->clearRequests();
+        ImportSender again(m_client->api.get(), RecordKind::Contracts, QStringLiteral("file-1"));
+        const auto report = runTask(again.send(plan)).value;
+        QVERIFY(report);
+        QCOMPARE(report->count(Status::Created), 3);
+        QCOMPARE(posts(*m_client->service, Clients).size(), 0);
+        QCOMPARE(posts(*m_client->service, Contracts).size(), 2);
+    }
+
     void damagedJournalStartsAfresh()
     {
         m_client->store->values().insert(JournalKey, QStringLiteral("{not json"));
