@@ -1,4 +1,7 @@
 #include "keptchange.h"
+#include "keptchangesstore.h"
+#include "memorysecurestore.h"
+#include "taskrunner.h"
 
 #include <QTest>
 
@@ -103,6 +106,37 @@ private Q_SLOTS:
         QList<KeptChange> twice = threeChanges();
         twice.append(twice.first());
         QCOMPARE(readKeptChanges(keptChangesText(twice)).changes, threeChanges());
+    }
+
+    // Each user has a list of their own; another user's changes are not in it.
+    void eachUserKeepsTheirOwn()
+    {
+        MemorySecureStore memory;
+        KeptChangesStore store(&memory);
+        const QList<KeptChange> changes = threeChanges();
+        QVERIFY(runTask(store.save(7, changes.mid(0, 2))).value);
+        QVERIFY(runTask(store.save(8, changes.mid(2))).value);
+        QCOMPARE(runTask(store.load(7)).value->changes, changes.mid(0, 2));
+        QCOMPARE(runTask(store.load(8)).value->changes, changes.mid(2));
+        QVERIFY(runTask(store.load(9)).value->changes.isEmpty());
+
+        // The last change gone, so is the entry.
+        QVERIFY(runTask(store.save(8, {})).value);
+        QVERIFY(!memory.values().contains(keptChangesKey(8)));
+    }
+
+    // A store that refuses the write (full, locked) says so, and the list stored stays whole.
+    void refusedWriteKeepsTheStoredList()
+    {
+        MemorySecureStore memory;
+        KeptChangesStore store(&memory);
+        const QList<KeptChange> changes = threeChanges();
+        QVERIFY(runTask(store.save(7, changes.mid(0, 1))).value);
+        memory.setFailure(QStringLiteral("Хранилище переполнено"));
+        const auto refused = runTask(store.save(7, changes));
+        QVERIFY(refused.errorAs<SecureStoreError>());
+        memory.setFailure({});
+        QCOMPARE(runTask(store.load(7)).value->changes, changes.mid(0, 1));
     }
 };
 
