@@ -139,7 +139,8 @@ KeptChangesReading readKeptChanges(const QString &text)
     // A change that cannot be read, or a second one under the same id, is left out.
     qsizetype unreadable = 0;
     QSet<QString> ids;
-    for (const QJsonValue &value : list.toArray()) {
+    const QJsonArray changes = list.toArray();
+    for (const QJsonValue value : changes) {
         std::optional<KeptChange> change = fromJson(value);
         if (change && !ids.contains(change->id)) {
             ids.insert(change->id);
