@@ -214,6 +214,7 @@ QCoro::Task<TezoApi::Answer> TezoApi::requestAnswer(
 
     if (status >= 200 && status <= 299) {
         record(method, path, stopwatch, status, QStringLiteral("ok"));
+        Q_EMIT answered();
         co_return Answer{*decoded, std::move(text)};
     }
     if (status == 401) {
@@ -350,6 +351,11 @@ QCoro::Task<QVariantMap> TezoApi::fetchProfile()
         co_await step(adoptUserId(record));
     }
     co_return record;
+}
+
+QCoro::Task<> TezoApi::ping()
+{
+    co_await step(requestJson(QStringLiteral("GET"), QStringLiteral("/v1/profile"), {}));
 }
 
 QCoro::Task<QVariantMap> TezoApi::profile()

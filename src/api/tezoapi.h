@@ -96,6 +96,10 @@ public:
     // answer that arrives after sign-out or another sign-in is returned but stored nowhere.
     QCoro::Task<QVariantMap> profile();
 
+    // Asks for the signed-in user's profile only to learn whether the service answers; stores
+    // nothing and reads no saved copy.
+    QCoro::Task<> ping();
+
     // Forgets the user id and removes the token and user id; offline copies stay.
     QCoro::Task<> logout();
 
@@ -129,6 +133,10 @@ public:
 
     // Removes zero-width characters, trims and lower-cases a typed e-mail.
     [[nodiscard]] static QString normalizeEmail(const QString &email);
+
+Q_SIGNALS:
+    // The service answered a request with success: it can be reached again.
+    void answered();
 
 private:
     friend class TestTezoApi;

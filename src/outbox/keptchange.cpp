@@ -42,6 +42,7 @@ QJsonObject toJson(const KeptChange &change)
         {QStringLiteral("record_id"), change.recordId}, {QStringLiteral("title"), change.title},
         {QStringLiteral("made_at"), change.madeAt.toUTC().toString(Qt::ISODateWithMs)},
         {QStringLiteral("fields"), change.fields}, {QStringLiteral("seen"), change.seen},
+        {QStringLiteral("service"), change.service},
         {QStringLiteral("state"), stateName(change.state)},
         {QStringLiteral("message"), change.message},
         {QStringLiteral("sent_without_answer"), change.sentWithoutAnswer}};
@@ -68,9 +69,12 @@ std::optional<KeptChange> fromJson(const QJsonValue &value)
     const auto message = text("message");
     const QJsonValue fields = object.value(QLatin1String("fields"));
     const QJsonValue seen = object.value(QLatin1String("seen"));
+    // Written since conflicts were kept: absent is none.
+    const QJsonValue service = object.value(QLatin1String("service"));
     const QJsonValue sent = object.value(QLatin1String("sent_without_answer"));
     if (!id || id->isEmpty() || !resource || !action || !recordId || !title || !madeAt || !state
-        || !message || !fields.isObject() || !seen.isObject() || !sent.isBool()) {
+        || !message || !fields.isObject() || !seen.isObject() || !sent.isBool()
+        || !(service.isUndefined() || service.isObject())) {
         return std::nullopt;
     }
     if (std::find(Resources.cbegin(), Resources.cend(), *resource) == Resources.cend())
@@ -100,6 +104,7 @@ std::optional<KeptChange> fromJson(const QJsonValue &value)
     change.title = *title;
     change.fields = fields.toObject();
     change.seen = seen.toObject();
+    change.service = service.toObject();
     change.message = *message;
     change.sentWithoutAnswer = sent.toBool();
     return change;

@@ -25,6 +25,8 @@ struct KeptChange {
     QJsonObject fields;
     // An edit: the values of the edited fields as the agent saw them before editing.
     QJsonObject seen;
+    // A conflict: the service's values of the edited fields it changed meanwhile.
+    QJsonObject service;
     State state = State::Waiting;
     QString message; // why it needs attention
     // A create sent once whose answer never came: the service may hold it already.

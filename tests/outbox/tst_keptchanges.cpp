@@ -28,6 +28,7 @@ QList<KeptChange> threeChanges()
     sum.madeAt = QDateTime(QDate(2026, 12, 17), QTime(9, 31), Qt::UTC);
     sum.fields = {{QStringLiteral("amount"), 12500.5}};
     sum.seen = {{QStringLiteral("amount"), 12000}};
+    sum.service = {{QStringLiteral("amount"), 13000}};
     sum.state = KeptChange::State::Conflict;
 
     KeptChange paid = sum;
