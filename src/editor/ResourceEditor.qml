@@ -168,6 +168,43 @@ Dialog {
         }
     }
 
+    // The service could not be reached: the change can wait on the device.
+    Rectangle {
+        objectName: "keepBanner"
+        visible: dialog.editor.canKeep
+        Layout.fillWidth: true
+        Layout.leftMargin: 24
+        Layout.rightMargin: 24
+        Layout.topMargin: 8
+        implicitHeight: keepRow.implicitHeight + 20
+        radius: 10
+        color: Theme.cautionTint
+        border.color: Theme.caution
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: keepText.text
+        RowLayout {
+            id: keepRow
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 8
+            Label {
+                id: keepText
+                Layout.fillWidth: true
+                text: "Нет соединения с TEZO CRM. Изменение можно сохранить на устройстве и отправить при подключении."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
+            Button {
+                objectName: "keepOnDevice"
+                text: "Сохранить на устройстве"
+                flat: true
+                enabled: !dialog.editor.saving
+                Accessible.name: text
+                onClicked: dialog.editor.requestKeep()
+            }
+        }
+    }
+
     RowLayout {
         spacing: 8
         Layout.fillWidth: true

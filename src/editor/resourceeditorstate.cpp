@@ -4,6 +4,7 @@
 #include "detached.h"
 #include "failuremessage.h"
 #include "releaseshownstate.h"
+#include "securestoreerror.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -29,6 +30,7 @@ ResourceEditorState::ResourceEditorState(
     , m_definition(std::move(definition))
     , m_clock(clock ? std::move(clock) : systemClock())
     , m_id(editedId(record))
+    , m_record(record)
 {
     for (const ResourceField &field : m_definition.fields()) {
         const QVariant value = record.value(field.key());
@@ -52,6 +54,8 @@ ResourceEditorState::ResourceEditorState(
         m_contractMonths = inferContractDuration(
             m_texts.value(QStringLiteral("begin")), m_texts.value(QStringLiteral("end")));
     }
+    m_openedTexts = m_texts;
+    m_openedToggles = m_toggles;
     m_fields = new EditorFieldModel(*this, this);
 }
 
@@ -400,18 +404,22 @@ QCoro::Task<QVariantMap> ResourceEditorState::findDuplicate()
     co_return {};
 }
 
-QCoro::Task<bool> ResourceEditorState::save(bool anyway)
+bool ResourceEditorState::checkFields()
 {
-    if (m_saving) co_return false;
     m_errors.clear();
     for (const ResourceField &field : m_definition.fields()) {
         const QString problem = validate(field.key());
         if (!problem.isEmpty()) m_errors.insert(field.key(), problem);
     }
-    if (!m_errors.isEmpty()) {
-        changed();
-        co_return false;
-    }
+    if (m_errors.isEmpty()) return true;
+    changed();
+    return false;
+}
+
+QCoro::Task<bool> ResourceEditorState::save(bool anyway)
+{
+    if (m_saving || !checkFields()) co_return false;
+    m_unreachable = false;
     m_duplicate.clear();
     changed();
     QPointer self(this);
@@ -449,13 +457,76 @@ QCoro::Task<bool> ResourceEditorState::save(bool anyway)
     } catch (const OperationCancelled &) {
         co_return false;
     } catch (const ApiException &failure) {
-        if (self) Q_EMIT message(failure.message());
+        if (self) {
+            m_unreachable = !failure.statusCode();
+            Q_EMIT message(failure.message());
+        }
     }
     if (!self) co_return done;
     m_saving = false;
     Q_EMIT savingChanged();
     if (done) Q_EMIT saved();
     co_return done;
+}
+
+void ResourceEditorState::setOutbox(Outbox *outbox)
+{
+    m_outbox = outbox;
+    Q_EMIT savingChanged();
+}
+
+QCoro::Task<bool> ResourceEditorState::keepOnDevice()
+{
+    if (m_saving || !m_outbox || !checkFields()) co_return false;
+    const JsonFields fields = body();
+    KeptChange change;
+    change.resource = m_definition.path();
+    change.action = m_id == 0 ? KeptChange::Action::Create : KeptChange::Action::Update;
+    if (m_id != 0) change.recordId = QString::number(m_id);
+    for (const auto &[key, value] : fields) {
+        const bool edited = m_openedTexts.value(key) != m_texts.value(key)
+            || m_openedToggles.value(key) != m_toggles.value(key);
+        if (m_id != 0 && !edited) continue;
+        change.fields.insert(key, value);
+        if (m_id != 0) change.seen.insert(key, QJsonValue::fromVariant(m_record.value(key)));
+    }
+    if (change.fields.isEmpty()) {
+        Q_EMIT message(QStringLiteral("Изменений нет"));
+        co_return false;
+    }
+    QStringList title;
+    for (const QString &key : m_definition.titleFields()) {
+        const QString text = m_texts.value(key).trimmed();
+        if (!text.isEmpty()) title.append(text);
+    }
+    if (title.isEmpty()) title.append(Json::displayText(m_record.value(QStringLiteral("numb"))));
+    change.title = title.join(QLatin1Char(' ')).trimmed();
+    if (change.title.isEmpty()) change.title = m_definition.singular();
+
+    QPointer self(this);
+    m_saving = true;
+    Q_EMIT savingChanged();
+    bool done = false;
+    try {
+        co_await m_outbox->keep(std::move(change));
+        done = true;
+    } catch (const SecureStoreError &error) {
+        if (self) {
+            Q_EMIT message(
+                QStringLiteral("Не удалось сохранить изменение на устройстве: ") + error.message());
+        }
+    }
+    if (!self) co_return done;
+    m_saving = false;
+    m_unreachable = !done;
+    Q_EMIT savingChanged();
+    if (done) Q_EMIT kept();
+    co_return done;
+}
+
+void ResourceEditorState::requestKeep()
+{
+    startDetached(keepOnDevice(), "Keeping a record on the device");
 }
 
 void ResourceEditorState::requestSave()

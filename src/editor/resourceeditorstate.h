@@ -5,6 +5,7 @@
 #include "contractterm.h"
 #include "editorfieldmodel.h"
 #include "json.h"
+#include "outbox.h"
 #include "resourcedefinition.h"
 #include "tezoapi.h"
 
@@ -47,6 +48,8 @@ class ResourceEditorState : public QObject
     // was pressed; empty when there is none. "Похоже, такой клиент уже есть: …" says who.
     Q_PROPERTY(QVariantMap duplicate READ duplicate NOTIFY valuesChanged)
     Q_PROPERTY(QString duplicateText READ duplicateText NOTIFY valuesChanged)
+    // The last save could not reach the service, and the change can be kept on the device.
+    Q_PROPERTY(bool canKeep READ canKeep NOTIFY savingChanged)
 
 public:
     ResourceEditorState(TezoApi *api, ResourceDefinition definition, QVariantMap record = {},
@@ -67,6 +70,10 @@ public:
     [[nodiscard]] ClientPickerState *picker() const { return m_picker; }
     [[nodiscard]] const QVariantMap &duplicate() const { return m_duplicate; }
     [[nodiscard]] QString duplicateText() const;
+    [[nodiscard]] bool canKeep() const { return m_unreachable && m_outbox; }
+
+    // Where a change the service could not be reached for is kept; may be null (none offered).
+    void setOutbox(Outbox *outbox);
 
     // Whether two clients share a phone (its digits) or an e-mail (in any case).
     [[nodiscard]] static bool sameClient(const QVariantMap &a, const QVariantMap &b);
@@ -129,6 +136,11 @@ public:
     Q_INVOKABLE void requestSave();
     // Saves a new client although one like it exists.
     Q_INVOKABLE void requestSaveAnyway();
+    // Keeps the record (a new one whole; a changed one, only the fields changed, with the values
+    // they had) on the device, to be sent when the service answers; true when kept. A store that
+    // refuses it says so, and the form keeps what was entered.
+    QCoro::Task<bool> keepOnDevice();
+    Q_INVOKABLE void requestKeep();
 
 Q_SIGNALS:
     void valuesChanged();
@@ -136,6 +148,8 @@ Q_SIGNALS:
     void dictionariesChanged();
     // The service took the record; the dialog closes and the list reloads.
     void saved();
+    // The change was kept on the device; the dialog closes.
+    void kept();
     // A failure to show in a snack bar; the form keeps what was entered.
     void message(const QString &text);
     void pickerChanged();
@@ -143,17 +157,25 @@ Q_SIGNALS:
 private:
     void changed();
     void edited();
+    // Checks every field, keeping the messages; true when all are acceptable.
+    bool checkFields();
     void calculateContractIncome();
     QCoro::Task<QVariantMap> findDuplicate();
     [[nodiscard]] bool isPlanner() const;
     [[nodiscard]] bool isContract() const;
 
     QPointer<TezoApi> m_api;
+    QPointer<Outbox> m_outbox;
     ResourceDefinition m_definition;
     Clock m_clock;
     qint64 m_id = 0;
+    QVariantMap m_record; // as it was opened
     QHash<QString, QString> m_texts;
     QHash<QString, bool> m_toggles;
+    // The values as the record was opened, to tell the fields changed.
+    QHash<QString, QString> m_openedTexts;
+    QHash<QString, bool> m_openedToggles;
+    bool m_unreachable = false;
     QHash<QString, QString> m_errors;
     QVariantMap m_dictionaries;
     bool m_loadingDictionaries = true;

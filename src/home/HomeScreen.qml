@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Search
+import TezoCrm.Outbox
 import TezoCrm.Home
 
 // The signed-in main screen: a navigation rail (900 px and wider; with labels from 1200 px) or a
@@ -93,6 +94,33 @@ Rectangle {
         anchors.right: parent.right
         onMenuRequested: drawer.open()
         onSearchRequested: searchDialog.openSearch()
+        onOutboxRequested: outboxPanel.createObject(screen, { outbox: screen.home.outbox }).open()
+        // Kept changes stay for this user only: asked first.
+        onSignOutRequested: {
+            if (screen.home.outbox !== null && screen.home.outbox.count > 0)
+                signOutDialog.open();
+            else
+                screen.home.signOut();
+        }
+    }
+
+    Component {
+        id: outboxPanel
+        OutboxPanel {
+            onClosed: destroy()
+        }
+    }
+
+    ConfirmDialog {
+        id: signOutDialog
+        objectName: "signOutDialog"
+        preferredWidth: 460
+        title: "Выйти?"
+        message: "Не отправлено изменений: " + (screen.home.outbox ? screen.home.outbox.count : 0)
+                 + ". Они будут отправлены после следующего входа этого пользователя."
+        confirmText: "Выйти"
+        confirmObjectName: "confirmSignOut"
+        onAccepted: screen.home.signOut()
     }
 
     Loader {

@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import TezoCrm.Ui
 import TezoCrm.Home
 
-// The top bar: the menu button (narrow), the mark, the section's title, search, the user's name
-// and sign-out.
+// The top bar: the menu button (narrow), the mark, the section's title, search, the count of
+// changes kept on the device, the user's name and sign-out.
 BarSurface {
     id: bar
 
@@ -15,6 +15,8 @@ BarSurface {
     property bool wide: true
     signal menuRequested()
     signal searchRequested()
+    signal outboxRequested()
+    signal signOutRequested()
 
     height: 64
 
@@ -62,6 +64,39 @@ BarSurface {
             ToolTip.visible: hovered
             ToolTip.text: "Глобальный поиск"
         }
+        // The changes kept on the device, not yet sent: opens their list. Narrow, the count only.
+        Button {
+            id: outboxButton
+            objectName: "outboxButton"
+            readonly property string countText: bar.home.outbox ? bar.home.outbox.countText : ""
+            visible: countText.length > 0
+            Layout.leftMargin: 4
+            flat: true
+            text: bar.width >= 600 ? countText : String(bar.home.outbox ? bar.home.outbox.count : 0)
+            Accessible.name: countText
+            Accessible.description: "Изменения, сохранённые на устройстве"
+            ToolTip.visible: hovered
+            ToolTip.text: "Изменения, сохранённые на устройстве"
+            onClicked: bar.outboxRequested()
+            contentItem: Row {
+                spacing: 6
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "cloud_upload"
+                    size: 20
+                    color: Theme.cautionText
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    text: outboxButton.text
+                    color: Theme.cautionText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+            }
+        }
         Label {
             objectName: "userName"
             visible: text.length > 0
@@ -81,7 +116,7 @@ BarSurface {
             Accessible.name: "Выйти"
             ToolTip.visible: hovered
             ToolTip.text: "Выйти"
-            onClicked: bar.home.signOut()
+            onClicked: bar.signOutRequested()
         }
     }
 }

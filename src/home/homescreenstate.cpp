@@ -31,6 +31,10 @@ HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
         &HomeScreenState::openNotification);
     connect(m_notifications, &NotificationService::openedContractIdChanged, this,
         &HomeScreenState::openNotification);
+    if (const std::optional<qint64> user = api->userId()) {
+        m_outbox = std::make_unique<Outbox>(api, api->storage(), *user, m_clock);
+        connect(m_outbox.get(), &Outbox::sent, this, &HomeScreenState::keptChangeSent);
+    }
     connect(m_popups.get(), &SchedulerPopupsState::message, this, &HomeScreenState::message);
     connect(m_popups.get(), &SchedulerPopupsState::openRequested, this,
         [this](qint64 task) { openResource(CrmSection::Planner, task); });
@@ -55,6 +59,20 @@ void HomeScreenState::start()
     }
     m_popups->start();
     m_work->start();
+    if (m_outbox) startDetached(m_outbox->load(), "Loading the kept changes");
+}
+
+void HomeScreenState::keptChangeSent(const QString &resource)
+{
+    // The list of that kind shows the service's records again, the overview its figures; a
+    // task sent gets its reminders from the service.
+    if (ResourcePageState *list = resourcePage(); list && list->definition().path() == resource)
+        list->reload();
+    if (DashboardState *dashboard = dashboardPage()) dashboard->refresh();
+    if (resource == QLatin1String("planner") && m_notifications && m_api) {
+        startDetached(m_notifications->synchronizeFromService(m_api),
+            "Notification synchronisation after a kept task was sent");
+    }
 }
 
 const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
@@ -66,6 +84,7 @@ const std::vector<HomeScreenState::PageRow> &HomeScreenState::pageRows()
         if (!definition) return nullptr;
         auto page = std::make_unique<ResourcePageState>(
             home.m_api, *definition, home.m_focusId, home.m_notifications.data(), home.m_clock);
+        page->setOutbox(home.m_outbox.get());
         page->reload();
         return page;
     };

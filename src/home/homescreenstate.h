@@ -6,6 +6,7 @@
 #include "dashboardstate.h"
 #include "globalsearchstate.h"
 #include "gptplaceholderstate.h"
+#include "outbox.h"
 #include "partnerstate.h"
 #include "resourcepagestate.h"
 #include "schedulerpopupsstate.h"
@@ -60,6 +61,8 @@ class HomeScreenState : public QObject
     Q_PROPERTY(SessionController *session READ session CONSTANT)
     // The scheduler's pop-up reminders over the page, for as long as the screen.
     Q_PROPERTY(SchedulerPopupsState *popups READ popups CONSTANT)
+    // The user's changes kept on the device until they are sent; null without a user id.
+    Q_PROPERTY(Outbox *outbox READ outbox CONSTANT)
 
 public:
     // None of the inputs is owned; all must outlive this object.
@@ -103,6 +106,7 @@ public:
     void setBackgroundMode(BackgroundMode *mode) { m_backgroundMode = mode; }
     [[nodiscard]] SessionController *session() const { return m_session; }
     [[nodiscard]] SchedulerPopupsState *popups() const { return m_popups.get(); }
+    [[nodiscard]] Outbox *outbox() const { return m_outbox.get(); }
 
     // A navigation choice: the section afresh, without a record, even when it is shown now.
     Q_INVOKABLE void select(CrmSection::Section section);
@@ -137,6 +141,7 @@ private:
     }
 
     void showPage(CrmSection::Section section, qint64 focusId, int version);
+    void keptChangeSent(const QString &resource);
     void openNotification();
 
     TezoApi *m_api;
@@ -147,6 +152,7 @@ private:
     std::unique_ptr<PageState> m_page; // the state of the page shown, if it has one
     std::unique_ptr<GlobalSearchState> m_search;
     std::unique_ptr<SchedulerPopupsState> m_popups;
+    std::unique_ptr<Outbox> m_outbox;
     QPointer<AppLockController> m_appLock;
     QPointer<BackgroundMode> m_backgroundMode;
     CrmSection::Section m_section = CrmSection::Dashboard;

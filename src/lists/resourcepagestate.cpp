@@ -22,6 +22,12 @@ void ResourcePageState::openEditor(const QVariantMap &record, const QString &sav
         reload();
         showMessage(savedMessage);
     });
+    m_editor->setOutbox(m_outbox);
+    connect(m_editor, &ResourceEditorState::kept, this, [this] {
+        closeEditor();
+        showMessage(
+            QStringLiteral("Изменение сохранено на устройстве и будет отправлено при подключении"));
+    });
     connect(m_editor, &ResourceEditorState::message, this, &PageState::message);
     Q_EMIT editorChanged();
     m_editor->start();

@@ -31,6 +31,9 @@ public:
         NotificationService *notifications = nullptr, Clock clock = systemClock(),
         QObject *parent = nullptr);
 
+    // Where an editor keeps a change the service could not be reached for; may be null.
+    void setOutbox(Outbox *outbox) { m_outbox = outbox; }
+
     [[nodiscard]] ResourceEditorState *editor() const { return m_editor; }
     [[nodiscard]] ClientDetailsState *details() const { return m_details; }
     [[nodiscard]] bool canImport() const;
@@ -58,6 +61,7 @@ private:
     void openEditor(const QVariantMap &record, const QString &savedMessage);
     void openDetails(const QVariantMap &record);
 
+    QPointer<Outbox> m_outbox;
     QPointer<ResourceEditorState> m_editor;
     QPointer<ClientDetailsState> m_details;
     QPointer<ImportWizardState> m_import;
