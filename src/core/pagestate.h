@@ -28,6 +28,12 @@ Q_SIGNALS:
     void errorChanged();
     // One line for the snack bar: an action's success or failure.
     void message(const QString &text);
+    // A line for the snack bar with a button: the button calls takeOfferedAction().
+    void actionOffered(const QString &text, const QString &action);
+
+public:
+    // The button of the last actionOffered(); does nothing where nothing is offered.
+    Q_INVOKABLE virtual void takeOfferedAction() { }
 
 protected:
     // Starts a load: loading on, the error cleared. Returns the load's number.

@@ -512,8 +512,7 @@ QCoro::Task<bool> ResourceEditorState::keepOnDevice()
         done = true;
     } catch (const SecureStoreError &error) {
         if (self) {
-            Q_EMIT message(
-                QStringLiteral("Не удалось сохранить изменение на устройстве: ") + error.message());
+            Q_EMIT message(notKeptMessage(error.message()));
         }
     }
     if (!self) co_return done;

@@ -46,7 +46,8 @@ Rectangle {
     // The screen's snack-bar lines, its pages' included.
     Connections {
         target: screen.home
-        function onMessage(text: string) { snackBar.show(text); }
+        function onMessage(text: string) { snackBar.show(text, ""); }
+        function onActionOffered(text: string, action: string) { snackBar.show(text, action); }
     }
 
     GlobalSearchDialog {
@@ -162,6 +163,7 @@ Rectangle {
 
     SnackBar {
         id: snackBar
+        onActionTriggered: screen.home.takeOfferedAction()
     }
 
     NavigationDrawer {

@@ -211,6 +211,12 @@ void HomeScreenState::openResource(CrmSection::Section section, qint64 id)
     showPage(section, id, m_pageVersion);
 }
 
+void HomeScreenState::takeOfferedAction()
+{
+    // The page that offered it; another page offers nothing.
+    if (m_page) m_page->takeOfferedAction();
+}
+
 void HomeScreenState::signOut()
 {
     m_session->signOut();
@@ -227,7 +233,10 @@ void HomeScreenState::showPage(CrmSection::Section section, qint64 focusId, int 
     const PageRow *row = rowOf(section);
     if (row && row->make) m_page = row->make(*this);
     // The page's snack-bar lines are the screen's.
-    if (m_page) connect(m_page.get(), &PageState::message, this, &HomeScreenState::message);
+    if (m_page) {
+        connect(m_page.get(), &PageState::message, this, &HomeScreenState::message);
+        connect(m_page.get(), &PageState::actionOffered, this, &HomeScreenState::actionOffered);
+    }
     Q_EMIT pageChanged();
 }
 

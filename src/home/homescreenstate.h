@@ -113,6 +113,8 @@ public:
     // The section with this record in focus (0 for none); the version stays.
     Q_INVOKABLE void openResource(CrmSection::Section section, qint64 id = 0);
     Q_INVOKABLE void signOut();
+    // The snack bar's button of the page's last actionOffered().
+    Q_INVOKABLE void takeOfferedAction();
 
 Q_SIGNALS:
     void pageChanged();
@@ -120,6 +122,8 @@ Q_SIGNALS:
     void recordOpenedFromNotification();
     // One line for the snack bar: the screen's own and those of the page shown.
     void message(const QString &text);
+    // A line with a button, from the page shown: the button calls takeOfferedAction().
+    void actionOffered(const QString &text, const QString &action);
 
 private:
     // A page of the screen: the section, the view's file and object name, and what makes the

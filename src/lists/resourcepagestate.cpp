@@ -3,6 +3,7 @@
 #include "detached.h"
 #include "notificationservice.h"
 #include "releaseshownstate.h"
+#include "securestoreerror.h"
 
 ResourcePageState::ResourcePageState(TezoApi *api, ResourceDefinition definition, qint64 focusId,
     NotificationService *notifications, Clock clock, QObject *parent)
@@ -25,12 +26,26 @@ void ResourcePageState::openEditor(const QVariantMap &record, const QString &sav
     m_editor->setOutbox(m_outbox);
     connect(m_editor, &ResourceEditorState::kept, this, [this] {
         closeEditor();
-        showMessage(
-            QStringLiteral("Изменение сохранено на устройстве и будет отправлено при подключении"));
+        showMessage(keptOnDeviceMessage());
     });
     connect(m_editor, &ResourceEditorState::message, this, &PageState::message);
     Q_EMIT editorChanged();
     m_editor->start();
+}
+
+QCoro::Task<> ResourcePageState::keepChange(KeptChange change)
+{
+    if (!m_outbox) co_return;
+    QPointer self(this);
+    try {
+        co_await m_outbox->keep(std::move(change));
+    } catch (const SecureStoreError &error) {
+        if (self) {
+            showMessage(notKeptMessage(error.message()));
+        }
+        co_return;
+    }
+    if (self) showMessage(keptOnDeviceMessage());
 }
 
 void ResourcePageState::closeEditor()

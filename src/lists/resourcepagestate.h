@@ -50,6 +50,10 @@ public:
     // Closes the import, unless it is sending: it is stopped first and closes at its report.
     Q_INVOKABLE void closeImport();
 
+protected:
+    QCoro::Task<> keepChange(KeptChange change) override;
+    [[nodiscard]] bool canKeepChanges() const override { return m_outbox != nullptr; }
+
 Q_SIGNALS:
     void editorChanged();
     void detailsChanged();

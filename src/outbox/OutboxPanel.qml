@@ -20,8 +20,6 @@ Dialog {
     width: Math.min(640, (parent ? parent.width : 640) - 32)
     height: Math.min(implicitHeight, (parent ? parent.height : 700) - 32)
     padding: 16
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     ColumnLayout {
         anchors.fill: parent
@@ -98,11 +96,27 @@ Dialog {
                             tone: row.conflict || row.attention ? Theme.cautionText : Theme.brand
                         }
                     }
-                    Label {
-                        text: row.modelData.when
-                        textFormat: Text.PlainText
-                        color: Theme.muted
-                        font.pixelSize: 12
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.when
+                            textFormat: Text.PlainText
+                            color: Theme.muted
+                            font.pixelSize: 12
+                        }
+                        Button {
+                            objectName: "cancelKept"
+                            text: "Отменить изменение"
+                            flat: true
+                            Accessible.name: "Отменить изменение: " + row.modelData.title
+                            onClicked: {
+                                cancelDialog.changeId = row.modelData.id;
+                                cancelDialog.changeTitle = row.modelData.title;
+                                cancelDialog.open();
+                            }
+                        }
                     }
                     Label {
                         visible: text.length > 0
@@ -160,21 +174,6 @@ Dialog {
                                     onClicked: panel.outbox.resolveField(row.modelData.id,
                                                                          field.modelData.key, false)
                                 }
-                            }
-                        }
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Item { Layout.fillWidth: true }
-                        Button {
-                            objectName: "cancelKept"
-                            text: "Отменить изменение"
-                            flat: true
-                            Accessible.name: "Отменить изменение: " + row.modelData.title
-                            onClicked: {
-                                cancelDialog.changeId = row.modelData.id;
-                                cancelDialog.changeTitle = row.modelData.title;
-                                cancelDialog.open();
                             }
                         }
                     }

@@ -112,6 +112,16 @@ std::optional<KeptChange> fromJson(const QJsonValue &value)
 
 } // namespace
 
+QString keptOnDeviceMessage()
+{
+    return QStringLiteral("Изменение сохранено на устройстве и будет отправлено при подключении");
+}
+
+QString notKeptMessage(const QString &why)
+{
+    return QStringLiteral("Не удалось сохранить изменение на устройстве: ") + why;
+}
+
 QString keptChangesKey(qint64 userId)
 {
     return QStringLiteral("kept_changes_%1").arg(userId);

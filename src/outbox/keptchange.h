@@ -52,3 +52,8 @@ struct KeptChangesReading {
 // and a message; a change that cannot be read is left out with a message, the others kept.
 // Empty text is no changes.
 [[nodiscard]] KeptChangesReading readKeptChanges(const QString &text);
+
+// What the agent is told once a change is kept on the device.
+[[nodiscard]] QString keptOnDeviceMessage();
+// What the agent is told when the store refused to keep it (why, as the store says).
+[[nodiscard]] QString notKeptMessage(const QString &why);

@@ -331,15 +331,32 @@ QCoro::Task<> RecordListState::remove(QVariantMap record)
     co_await load();
 }
 
-QCoro::Task<> RecordListState::change(
-    QString resource, qint64 id, QVariantMap changes, QString success)
+QCoro::Task<> RecordListState::change(QVariantMap record, QVariantMap changes, QString success)
 {
+    const qint64 id = Json::recordId(record);
     if (id <= 0 || !m_api) co_return;
     QPointer self(this);
     try {
-        co_await m_api->update(resource, id, changes);
+        co_await m_api->update(m_definition.path(), id, changes);
     } catch (const ApiException &error) {
-        if (self) showMessage(error.message());
+        if (!self) co_return;
+        if (error.statusCode() || !canKeepChanges()) {
+            showMessage(error.message());
+            co_return;
+        }
+        KeptChange kept;
+        kept.resource = m_definition.path();
+        kept.action = KeptChange::Action::Update;
+        kept.recordId = QString::number(id);
+        kept.title = joinRecordValues(record, m_definition.titleFields());
+        if (kept.title.isEmpty())
+            kept.title = Json::displayText(record.value(QStringLiteral("numb")));
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            kept.fields.insert(it.key(), QJsonValue::fromVariant(it.value()));
+            kept.seen.insert(it.key(), QJsonValue::fromVariant(record.value(it.key())));
+        }
+        m_offered = std::move(kept);
+        Q_EMIT actionOffered(error.message(), QStringLiteral("Сохранить на устройстве"));
         co_return;
     }
     if (!self) co_return;
@@ -347,12 +364,25 @@ QCoro::Task<> RecordListState::change(
     if (self && !success.isEmpty()) showMessage(success);
 }
 
+void RecordListState::takeOfferedAction()
+{
+    if (!m_offered) return;
+    KeptChange change = std::move(*m_offered);
+    m_offered.reset();
+    startDetached(keepChange(std::move(change)), "Keeping a mark on the device");
+}
+
+QCoro::Task<> RecordListState::keepChange(KeptChange)
+{
+    co_return;
+}
+
 QCoro::Task<> RecordListState::togglePlannerDone(QVariantMap record)
 {
     const bool done
         = Json::displayText(record.value(QStringLiteral("status"))) == QLatin1String("3");
     QVariantMap changes{{QStringLiteral("status"), done ? 2 : 3}};
-    co_await change(QStringLiteral("planner"), Json::recordId(record), changes, QString());
+    co_await change(std::move(record), changes, QString());
 }
 
 QCoro::Task<> RecordListState::toggleContractPaid(QVariantMap record)
@@ -362,7 +392,7 @@ QCoro::Task<> RecordListState::toggleContractPaid(QVariantMap record)
     QVariantMap changes{{QStringLiteral("insurance_pay"), paid ? 0 : 1}};
     const QString message = paid ? QStringLiteral("Оплата отмечена как не полученная")
                                  : QStringLiteral("Оплата от страховой отмечена полученной");
-    co_await change(QStringLiteral("contracts"), Json::recordId(record), changes, message);
+    co_await change(std::move(record), changes, message);
 }
 
 QCoro::Task<> RecordListState::setContractProlongation(QVariantMap record, int code)
@@ -374,7 +404,7 @@ QCoro::Task<> RecordListState::setContractProlongation(QVariantMap record, int c
     const QString message = value == 1 ? QStringLiteral("Договор отмечен пролонгированным")
         : value == 3 ? QStringLiteral("Отмечен переход в другую компанию")
                      : QStringLiteral("Отметка договора снята");
-    co_await change(QStringLiteral("contracts"), Json::recordId(record), changes, message);
+    co_await change(std::move(record), changes, message);
 }
 
 QVariantMap RecordListState::ownCopy(const QVariantMap &viewRecord) const

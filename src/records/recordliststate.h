@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "keptchange.h"
 #include "pagestate.h"
 #include "recordlistmodel.h"
 #include "resourcedefinition.h"
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
+
+#include <optional>
 
 class NotificationService;
 
@@ -155,6 +158,10 @@ public:
     // Stops the running export at once; a page still on its way is dropped.
     Q_INVOKABLE void cancelExport();
 
+    // Keeps the mark the service could not be reached for, offered with "Сохранить на
+    // устройстве".
+    void takeOfferedAction() override;
+
 Q_SIGNALS:
     void loadingMoreChanged();
     void pageChanged();
@@ -166,6 +173,11 @@ Q_SIGNALS:
     void clientRequested(const QVariantMap &record);
 
 protected:
+    // Keeps a change on the device to be sent later, where canKeepChanges(); the outcome is
+    // reported through message().
+    virtual QCoro::Task<> keepChange(KeptChange change);
+    [[nodiscard]] virtual bool canKeepChanges() const { return false; }
+
     [[nodiscard]] TezoApi *api() const { return m_api; }
     [[nodiscard]] const Clock &clock() const { return m_clock; }
     [[nodiscard]] NotificationService *notifications() const;
@@ -175,7 +187,8 @@ private:
     // The list's own copy of a record the view hands back (same id), else the view's copy.
     [[nodiscard]] QVariantMap ownCopy(const QVariantMap &viewRecord) const;
     // Sends the changes of one record, then reloads and reports success with the message.
-    QCoro::Task<> change(QString resource, qint64 id, QVariantMap changes, QString success);
+    // When the service cannot be reached, keeping the change is offered.
+    QCoro::Task<> change(QVariantMap record, QVariantMap changes, QString success);
     void setLoadingMore(bool loadingMore);
     void filtersChangedReload();
     void setExportProgress(bool exporting, int count, qint64 total);
@@ -201,4 +214,5 @@ private:
     qint64 m_exportTotal = 0;
     QTimer m_minute; // moves the list's "now" on, for the overdue marks
     quint64 m_exportRun = 0; // raised by each export and each cancel; older runs stop
+    std::optional<KeptChange> m_offered; // a mark that could not be sent, until taken or replaced
 };

@@ -5,6 +5,7 @@
 #include "globalsearchstate.h"
 #include "homescreenstate.h"
 #include "importwizardstate.h"
+#include "json.h"
 #include "mainwindow.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
@@ -206,17 +207,7 @@ struct DemoWindow {
             problem = service.error();
             return false;
         }
-        root = std::make_unique<TezoCrmApp>(std::make_unique<MemorySecureStore>(),
-            service.baseUrl(), &notifications, std::make_unique<FakeDeviceAuth>());
-        root->start();
-        window = loadMainWindow(engine, root.get());
-        if (!window) {
-            problem = QStringLiteral("no window");
-            return false;
-        }
-        window->resize(1400, 900);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window)
+        if (!open(std::make_unique<MemorySecureStore>())
             || !awaitItem(window->contentItem(), "emailField")) {
             problem = QStringLiteral("the sign-in screen did not show");
             return false;
@@ -225,19 +216,54 @@ struct DemoWindow {
         QTest::keyClick(window, Qt::Key_Return);
         typeText(window, QStringLiteral("demo12345"));
         QTest::keyClick(window, Qt::Key_Return);
-        QQuickItem *homeItem = awaitItem(window->contentItem(), "homeScreen");
-        home = homeItem ? homeItem->property("home").value<HomeScreenState *>() : nullptr;
-        if (!home) problem = QStringLiteral("the home screen did not show");
-        return home != nullptr;
+        return awaitHome();
+    }
+
+    // The program closed and started again on what it had stored: back on the home screen with
+    // the session it kept.
+    bool restartProgram()
+    {
+        auto store = std::make_unique<MemorySecureStore>();
+        store->values() = static_cast<MemorySecureStore *>(root->api()->storage())->values();
+        home = nullptr;
+        window = nullptr;
+        engine.reset();
+        root.reset();
+        return open(std::move(store)) && awaitHome();
     }
 
     DemoServiceProcess service;
     NotificationService notifications;
     std::unique_ptr<TezoCrmApp> root;
-    QQmlApplicationEngine engine;
+    std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     HomeScreenState *home = nullptr;
     QString problem;
+
+private:
+    bool open(std::unique_ptr<MemorySecureStore> store)
+    {
+        root = std::make_unique<TezoCrmApp>(std::move(store), service.baseUrl(), &notifications,
+            std::make_unique<FakeDeviceAuth>());
+        root->start();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        window = loadMainWindow(*engine, root.get());
+        if (!window) {
+            problem = QStringLiteral("no window");
+            return false;
+        }
+        window->resize(1400, 900);
+        window->show();
+        return QTest::qWaitForWindowExposed(window);
+    }
+
+    bool awaitHome()
+    {
+        QQuickItem *homeItem = awaitItem(window->contentItem(), "homeScreen");
+        home = homeItem ? homeItem->property("home").value<HomeScreenState *>() : nullptr;
+        if (!home) problem = QStringLiteral("the home screen did not show");
+        return home != nullptr;
+    }
 };
 
 } // namespace
@@ -647,6 +673,104 @@ private Q_SLOTS:
                  .value(QStringLiteral("sound_enabled"))
                  .toBool(),
             10000);
+    }
+
+    // Changes made while the service cannot be reached are kept on the device, outlive a
+    // restart of the program, and each arrives once when the service is back.
+    void agentKeepsChangesWhileTheServiceIsDown()
+    {
+        const QString taskName = QStringLiteral("Позвонить Ершовой после ремонта");
+        DemoWindow demo;
+        QVERIFY2(demo.start(), qPrintable(demo.problem));
+        QQuickItem *scene = demo.window->contentItem();
+        // The contracts' first look, saved on the device while the service answered.
+        demo.home->openResource(CrmSection::Contracts);
+        QTRY_VERIFY(demo.home->resourcePage()
+            && demo.home->resourcePage()->definition().path() == QStringLiteral("contracts"));
+        ResourcePageState *contracts = demo.home->resourcePage();
+        QTRY_VERIFY_WITH_TIMEOUT(!contracts->loading() && contracts->model()->count() > 0, 10000);
+        const QVariantMap contract = contracts->model()->record(0);
+        const bool wasPaid = Json::displayText(contract.value(QStringLiteral("insurance_pay")))
+            == QLatin1String("1");
+        demo.service.stop();
+
+        // A paid mark, refused for the dead connection, kept from the snack bar.
+        contracts->requestToggleContractPaid(contract);
+        QVERIFY(click(awaitItem(scene, "snackBarAction")));
+        Outbox *outbox = demo.home->outbox();
+        QTRY_COMPARE(outbox->count(), 1);
+
+        // A new task, typed and saved in the editor, then kept from it.
+        demo.home->openResource(CrmSection::Planner);
+        QTRY_VERIFY(demo.home->resourcePage()
+            && demo.home->resourcePage()->definition().path() == QStringLiteral("planner"));
+        ResourcePageState *planner = demo.home->resourcePage();
+        planner->edit();
+        QTRY_VERIFY(planner->editor());
+        ResourceEditorState *editor = planner->editor();
+        editor->setText(QStringLiteral("name"), taskName);
+        editor->setDateTime(QStringLiteral("date"), QDate::currentDate().addDays(3), 10, 0);
+        QVERIFY(click(awaitItem(scene, "editorSave")));
+        QVERIFY(click(awaitItem(scene, "keepOnDevice")));
+        QTRY_COMPARE(outbox->count(), 2);
+        QVERIFY(awaitGone(scene, "keepOnDevice"));
+        QTRY_VERIFY(findVisibleText(scene,
+            QStringLiteral(
+                "Изменение сохранено на устройстве и будет отправлено при подключении")));
+        QQuickItem *outboxButton = awaitItem(scene, "outboxButton");
+        QVERIFY(outboxButton);
+        QCOMPARE(outboxButton->property("text"), QStringLiteral("Не отправлено: 2"));
+
+        // The list of them, in the order made.
+        QVERIFY(click(outboxButton));
+        QObject *panel = awaitDialog(demo.window, "outboxPanel");
+        QVERIFY(panel);
+        const QVariantList rows = outbox->rows();
+        QCOMPARE(rows.at(0).toMap().value(QStringLiteral("kind")), QStringLiteral("Договор"));
+        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("title")), taskName);
+        QVERIFY(findVisibleText(dialogItem(panel), QStringLiteral("Ожидает отправки")));
+        grabAtWidths(demo.window, QStringLiteral("outbox-panel"));
+        QVERIFY(click(findVisibleText(dialogItem(panel), QStringLiteral("Закрыть"))));
+        QTRY_VERIFY(!findHeld(scene, "outboxPanel"));
+
+        // Signing out asks first, and stays signed in when told so.
+        QVERIFY(click(awaitItem(scene, "signOutButton")));
+        QObject *question = awaitDialog(demo.window, "signOutDialog");
+        QVERIFY(question);
+        QCOMPARE(question->property("message"),
+            QStringLiteral("Не отправлено изменений: 2. Они будут отправлены после следующего "
+                           "входа этого пользователя."));
+        grabAtWidths(demo.window, QStringLiteral("outbox-sign-out"));
+        QVERIFY(click(findVisibleText(dialogItem(question), QStringLiteral("Отмена"))));
+        QTRY_VERIFY(!question->property("visible").toBool());
+        QVERIFY(demo.home->session()->signedIn());
+
+        // The program starts again while the service is still down: the changes are there.
+        QVERIFY2(demo.restartProgram(), qPrintable(demo.problem));
+        scene = demo.window->contentItem();
+        outbox = demo.home->outbox();
+        QTRY_COMPARE_WITH_TIMEOUT(outbox->count(), 2, 10000);
+
+        // The service is back: "Отправить сейчас" sends them.
+        QVERIFY2(demo.service.restart(), qPrintable(demo.service.error()));
+        QVERIFY(click(awaitItem(scene, "outboxButton")));
+        panel = awaitDialog(demo.window, "outboxPanel");
+        QVERIFY(panel);
+        QVERIFY(click(findVisibleItem(dialogItem(panel), "sendNow")));
+        QTRY_COMPARE_WITH_TIMEOUT(outbox->count(), 0, 20000);
+        QVERIFY(findVisibleText(dialogItem(panel), QStringLiteral("Все изменения отправлены")));
+        QVERIFY(!findVisibleItem(scene, "outboxButton"));
+
+        // Each once, on the service.
+        TezoApi *api = demo.root->api();
+        const QVariantMap task = onlyRecord(api, QStringLiteral("planner"), taskName);
+        QCOMPARE(task.value(QStringLiteral("name")), taskName);
+        const auto stored
+            = runTask(api->resource(QStringLiteral("contracts"), Json::recordId(contract)));
+        QVERIFY(stored.value);
+        QCOMPARE(Json::displayText(stored.value->value(QStringLiteral("insurance_pay")))
+                == QLatin1String("1"),
+            !wasPaid);
     }
 };
 
