@@ -36,6 +36,7 @@ ColumnLayout {
         CrmDateChip { value: layout.card.record["begin"]; label: "Начало"; includeTime: false }
         CrmDateChip { value: layout.card.record["end"]; label: "До"; includeTime: false }
         CrmDateChip { value: layout.card.record["date"]; label: "Оплачено"; includeTime: false }
+        KeptMark { record: layout.card.record }
     }
     Label {
         Layout.fillWidth: true

@@ -30,6 +30,7 @@ RowLayout {
             color: Theme.muted
         }
         CrmDateChip { value: layout.card.record["date"]; label: "Оплачено"; includeTime: false; maxWidth: 184 }
+        KeptMark { record: layout.card.record }
     }
     Item { implicitWidth: 14 }
     ContractInformation {

@@ -177,6 +177,9 @@ Dialog {
                                 color: Theme.muted
                             }
                         }
+                        KeptMark {
+                            record: row.modelData
+                        }
                     }
                 }
             }

@@ -9,6 +9,8 @@
 #include "resourceschema.h"
 #include "settled.h"
 
+#include <algorithm>
+
 ClientPickerState::ClientPickerState(TezoApi *api, Clock clock, QObject *parent)
     : QObject(parent)
     , m_api(api)
@@ -70,10 +72,34 @@ QCoro::Task<> ClientPickerState::search(QString text)
     if (answer.failure) {
         setNotice(failureMessage(answer.failure)); // the rows of the last search stay
     } else {
-        m_results = answer.value.items.toVariantList();
-        Q_EMIT resultsChanged();
+        m_serviceResults = answer.value.items.toVariantList();
     }
+    showResults(query);
     setSearching(false);
+}
+
+void ClientPickerState::showResults(const QString &query)
+{
+    m_results.clear();
+    if (m_outbox) {
+        for (const KeptChange &change : m_outbox->changes()) {
+            if (change.resource != QLatin1String("clients")
+                || change.action != KeptChange::Action::Create) {
+                continue;
+            }
+            QVariantMap client = change.fields.toVariantMap();
+            const bool matches = query.isEmpty()
+                || std::any_of(client.cbegin(), client.cend(), [&query](const QVariant &value) {
+                       return value.toString().contains(query, Qt::CaseInsensitive);
+                   });
+            if (!matches) continue;
+            client.insert(QStringLiteral("id"), Outbox::keptReference(change.id));
+            client.insert(QStringLiteral("_kept"), true);
+            m_results.append(client);
+        }
+    }
+    m_results += m_serviceResults;
+    Q_EMIT resultsChanged();
 }
 
 ResourceEditorState *ClientPickerState::editor() const
@@ -86,11 +112,15 @@ void ClientPickerState::addClient()
     if (m_editor && m_editor->saving()) return;
     closeEditor();
     m_editor = new ResourceEditorState(m_api, clientsDefinition(), {}, m_clock, this);
-    connect(m_editor, &ResourceEditorState::saved, this, [this] {
+    m_editor->setOutbox(m_outbox);
+    const auto added = [this] {
         closeEditor();
         Q_EMIT searchCleared();
         searchNow(QString());
-    });
+    };
+    connect(m_editor, &ResourceEditorState::saved, this, added);
+    // Kept on the device, the client is listed first.
+    connect(m_editor, &ResourceEditorState::kept, this, added);
     connect(m_editor, &ResourceEditorState::message, this, &ClientPickerState::message);
     Q_EMIT editorChanged();
     m_editor->start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "outbox.h"
 #include "tezoapi.h"
 
 #include <QObject>
@@ -35,6 +36,10 @@ public:
     explicit ClientPickerState(
         TezoApi *api, Clock clock = systemClock(), QObject *parent = nullptr);
 
+    // New clients kept on the device are listed first (those matching the text), and the new
+    // client's editor can keep one there; may be null.
+    void setOutbox(Outbox *outbox) { m_outbox = outbox; }
+
     [[nodiscard]] const QVariantList &results() const { return m_results; }
     [[nodiscard]] bool searching() const { return m_searching; }
     [[nodiscard]] QString notice() const { return m_notice; }
@@ -68,12 +73,16 @@ Q_SIGNALS:
 
 private:
     void setSearching(bool searching);
+    // The kept new clients matching the text, then the service's rows.
+    void showResults(const QString &query);
     void setNotice(const QString &notice);
 
     QPointer<TezoApi> m_api;
     Clock m_clock;
     QTimer m_debounce;
     QString m_pendingText;
+    QPointer<Outbox> m_outbox;
+    QVariantList m_serviceResults;
     QVariantList m_results;
     bool m_searching = true;
     QString m_notice;

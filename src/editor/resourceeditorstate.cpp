@@ -278,11 +278,14 @@ void ResourceEditorState::calculateContractIncome()
 void ResourceEditorState::chooseClient(const QVariantMap &client)
 {
     if (m_saving) return; // what is being sent stays as it was sent
+    const QString idText = Json::textForm(client.value(QStringLiteral("id")));
+    // A new client kept on the device is named so until the service gives them an id.
+    const bool kept = idText.startsWith(QLatin1String("kept:")) && m_outbox;
     bool ok = false;
-    const qint64 id = Json::textForm(client.value(QStringLiteral("id"))).toLongLong(&ok, 10);
-    if (!ok || id <= 0) return;
+    const qint64 id = idText.toLongLong(&ok, 10);
+    if (!kept && (!ok || id <= 0)) return;
     const QString key = QStringLiteral("client_id");
-    if (m_texts.contains(key)) m_texts.insert(key, QString::number(id));
+    if (m_texts.contains(key)) m_texts.insert(key, kept ? idText : QString::number(id));
     m_selectedClientName = Json::displayText(client.value(QStringLiteral("name")));
     if (m_selectedClientName.isEmpty()) {
         m_selectedClientName = QStringLiteral("Клиент №") + QString::number(id);
@@ -418,6 +421,12 @@ bool ResourceEditorState::checkFields()
 
 QCoro::Task<bool> ResourceEditorState::save(bool anyway)
 {
+    // A new record kept on the device stays there, changed, until it is sent; so does one for
+    // a client kept there, until the client is sent.
+    if (!m_keptId.isEmpty()
+        || m_texts.value(QStringLiteral("client_id")).startsWith(QLatin1String("kept:"))) {
+        co_return co_await keepOnDevice();
+    }
     if (m_saving || !checkFields()) co_return false;
     m_unreachable = false;
     m_duplicate.clear();
@@ -469,6 +478,11 @@ QCoro::Task<bool> ResourceEditorState::save(bool anyway)
     co_return done;
 }
 
+void ResourceEditorState::editKept(const QString &id)
+{
+    m_keptId = id;
+}
+
 void ResourceEditorState::setOutbox(Outbox *outbox)
 {
     m_outbox = outbox;
@@ -508,7 +522,11 @@ QCoro::Task<bool> ResourceEditorState::keepOnDevice()
     Q_EMIT savingChanged();
     bool done = false;
     try {
-        co_await m_outbox->keep(std::move(change));
+        if (m_keptId.isEmpty()) {
+            co_await m_outbox->keep(std::move(change));
+        } else {
+            co_await m_outbox->amend(m_keptId, change.fields, change.title);
+        }
         done = true;
     } catch (const SecureStoreError &error) {
         if (self) {
@@ -548,6 +566,7 @@ void ResourceEditorState::openPicker()
 {
     if (m_picker) return;
     m_picker = new ClientPickerState(m_api, m_clock, this);
+    m_picker->setOutbox(m_outbox);
     connect(m_picker, &ClientPickerState::message, this, &ResourceEditorState::message);
     Q_EMIT pickerChanged();
     m_picker->searchNow(QString());

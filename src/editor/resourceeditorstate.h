@@ -74,6 +74,9 @@ public:
 
     // Where a change the service could not be reached for is kept; may be null (none offered).
     void setOutbox(Outbox *outbox);
+    // The record is a new one kept on the device under this id: saving changes the kept
+    // change (needs the outbox).
+    void editKept(const QString &id);
 
     // Whether two clients share a phone (its digits) or an e-mail (in any case).
     [[nodiscard]] static bool sameClient(const QVariantMap &a, const QVariantMap &b);
@@ -176,6 +179,7 @@ private:
     QHash<QString, QString> m_openedTexts;
     QHash<QString, bool> m_openedToggles;
     bool m_unreachable = false;
+    QString m_keptId;
     QHash<QString, QString> m_errors;
     QVariantMap m_dictionaries;
     bool m_loadingDictionaries = true;

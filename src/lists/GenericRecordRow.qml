@@ -78,8 +78,11 @@ ItemDelegate {
             }
             Flow {
                 Layout.fillWidth: true
-                visible: row.dateChips.length > 0
+                visible: row.dateChips.length > 0 || row.record["_kept"] === true
                 spacing: 6
+                KeptMark {
+                    record: row.record
+                }
                 Repeater {
                     model: row.dateChips
                     delegate: CrmDateChip {

@@ -185,7 +185,7 @@ Item {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: "Добавление и изменение требуют подключения"
+                        text: "Изменения можно сохранить на устройстве: они будут отправлены при подключении"
                         wrapMode: Text.Wrap
                         color: Theme.muted
                     }

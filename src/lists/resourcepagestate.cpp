@@ -1,6 +1,7 @@
 #include "resourcepagestate.h"
 
 #include "detached.h"
+#include "json.h"
 #include "notificationservice.h"
 #include "releaseshownstate.h"
 #include "securestoreerror.h"
@@ -24,6 +25,8 @@ void ResourcePageState::openEditor(const QVariantMap &record, const QString &sav
         showMessage(savedMessage);
     });
     m_editor->setOutbox(m_outbox);
+    const QString id = Json::textForm(record.value(QStringLiteral("id")));
+    if (id.startsWith(QLatin1String("kept:"))) m_editor->editKept(id.mid(5));
     connect(m_editor, &ResourceEditorState::kept, this, [this] {
         closeEditor();
         showMessage(keptOnDeviceMessage());
@@ -31,6 +34,27 @@ void ResourcePageState::openEditor(const QVariantMap &record, const QString &sav
     connect(m_editor, &ResourceEditorState::message, this, &PageState::message);
     Q_EMIT editorChanged();
     m_editor->start();
+}
+
+void ResourcePageState::setOutbox(Outbox *outbox)
+{
+    if (m_outbox) disconnect(m_outbox, nullptr, this, nullptr);
+    m_outbox = outbox;
+    setKeptChanges(m_outbox ? m_outbox->changes() : QList<KeptChange>());
+    if (!m_outbox) return;
+    connect(
+        m_outbox, &Outbox::changesChanged, this, [this] { setKeptChanges(m_outbox->changes()); });
+}
+
+QCoro::Task<> ResourcePageState::cancelKept(QString id)
+{
+    if (!m_outbox) co_return;
+    QPointer self(this);
+    try {
+        co_await m_outbox->cancel(std::move(id));
+    } catch (const SecureStoreError &error) {
+        if (self) showMessage(error.message());
+    }
 }
 
 QCoro::Task<> ResourcePageState::keepChange(KeptChange change)

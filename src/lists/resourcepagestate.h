@@ -31,8 +31,9 @@ public:
         NotificationService *notifications = nullptr, Clock clock = systemClock(),
         QObject *parent = nullptr);
 
-    // Where an editor keeps a change the service could not be reached for; may be null.
-    void setOutbox(Outbox *outbox) { m_outbox = outbox; }
+    // Where an editor keeps a change the service could not be reached for, and whose changes
+    // of this kind the list shows; may be null.
+    void setOutbox(Outbox *outbox);
 
     [[nodiscard]] ResourceEditorState *editor() const { return m_editor; }
     [[nodiscard]] ClientDetailsState *details() const { return m_details; }
@@ -52,6 +53,7 @@ public:
 
 protected:
     QCoro::Task<> keepChange(KeptChange change) override;
+    QCoro::Task<> cancelKept(QString id) override;
     [[nodiscard]] bool canKeepChanges() const override { return m_outbox != nullptr; }
 
 Q_SIGNALS:

@@ -227,7 +227,7 @@ QCoro::Task<QString> Outbox::keep(KeptChange change)
     co_return id;
 }
 
-QCoro::Task<> Outbox::amend(QString id, QJsonObject fields)
+QCoro::Task<> Outbox::amend(QString id, QJsonObject fields, QString title)
 {
     const qsizetype index = indexOf(id);
     if (index < 0) co_return;
@@ -235,6 +235,7 @@ QCoro::Task<> Outbox::amend(QString id, QJsonObject fields)
     KeptChange &change = m_changes[index];
     const KeptChange before = change;
     change.fields = std::move(fields);
+    change.title = std::move(title);
     change.state = KeptChange::State::Waiting;
     change.message.clear();
     change.service = {};

@@ -73,8 +73,9 @@ public:
     // Keeps a change at the end of the list, with an id and the moment it was made; returns the
     // id. A store that refuses the write throws SecureStoreError and nothing is kept.
     QCoro::Task<QString> keep(KeptChange change);
-    // Replaces the fields of a change not yet sent (its "Изменить"); an edit's values seen stay.
-    QCoro::Task<> amend(QString id, QJsonObject fields);
+    // Replaces the fields and title of a change not yet sent (its "Изменить"); an edit's values
+    // seen stay. A refused write throws SecureStoreError and the change stays as it was.
+    QCoro::Task<> amend(QString id, QJsonObject fields, QString title);
     // Drops a change not yet sent.
     QCoro::Task<> cancel(QString id);
     // A conflict's field: the agent's value is sent over the service's (keepMine), or the field

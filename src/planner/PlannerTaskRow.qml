@@ -97,6 +97,9 @@ ItemDelegate {
                     code: row.statusCode
                     text: row.statusText
                 }
+                KeptMark {
+                    record: row.record
+                }
                 Rectangle {
                     objectName: "priorityChip"
                     visible: String(row.record["prime"] ?? "") === "1"

@@ -56,10 +56,53 @@ bool RecordListModel::anyOffline() const
     });
 }
 
+void RecordListModel::setKept(const QList<KeptChange> &changes)
+{
+    QJsonArray creates;
+    QHash<QString, QJsonObject> updates;
+    for (const KeptChange &change : changes) {
+        if (change.resource != m_definition.path()) continue;
+        if (change.action == KeptChange::Action::Create) {
+            QJsonObject record = change.fields;
+            record.insert(QStringLiteral("id"), QStringLiteral("kept:") + change.id);
+            record.insert(QStringLiteral("_kept"), true);
+            creates.append(record);
+        } else {
+            QJsonObject &fields = updates[change.recordId];
+            for (auto it = change.fields.constBegin(); it != change.fields.constEnd(); ++it)
+                fields.insert(it.key(), it.value());
+        }
+    }
+    if (creates == m_keptCreates && updates == m_keptUpdates) return;
+    m_keptCreates = creates;
+    m_keptUpdates = updates;
+    rebuild();
+}
+
+QJsonValue RecordListModel::withKept(const QJsonValue &record) const
+{
+    if (m_keptUpdates.isEmpty()) return record;
+    const auto kept = m_keptUpdates.constFind(idText(record));
+    if (kept == m_keptUpdates.constEnd()) return record;
+    QJsonObject object = record.toObject();
+    for (auto it = kept->constBegin(); it != kept->constEnd(); ++it)
+        object.insert(it.key(), it.value());
+    object.insert(QStringLiteral("_kept"), true);
+    return object;
+}
+
 void RecordListModel::reset(QJsonArray records)
 {
+    m_service = std::move(records);
+    rebuild();
+}
+
+void RecordListModel::rebuild()
+{
     beginResetModel();
-    m_records = std::move(records);
+    m_records = m_keptCreates;
+    for (const auto &record : std::as_const(m_service))
+        m_records.append(withKept(record));
     m_maps.assign(std::size_t(m_records.size()), std::nullopt);
     m_ids.clear();
     for (const auto &record : std::as_const(m_records)) {
@@ -84,7 +127,8 @@ void RecordListModel::appendNew(const QJsonArray &records)
     }
     beginInsertRows(QModelIndex(), int(m_records.size()), int(m_records.size() + fresh.size() - 1));
     for (const auto &record : std::as_const(fresh)) {
-        m_records.append(record);
+        m_service.append(record);
+        m_records.append(withKept(record));
     }
     m_maps.resize(std::size_t(m_records.size()));
     endInsertRows();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keptchange.h"
 #include "plannerstatus.h"
 #include "resourcedefinition.h"
 
@@ -60,12 +61,19 @@ public:
     void setFocusId(qint64 id) { m_focusId = id; }
 
     [[nodiscard]] int count() const { return int(m_records.size()); }
+    // The rows that are the service's records (not new records kept on the device).
+    [[nodiscard]] int serviceCount() const { return int(m_service.size()); }
     [[nodiscard]] const QJsonArray &records() const { return m_records; }
     [[nodiscard]] QVariantMap record(int row) const;
     // The record of the list whose id has the same text form as this one; empty when none.
     // A record that went through QML has its numbers as doubles: actions read the list's own.
     [[nodiscard]] QVariantMap recordWithId(const QVariant &id) const;
     [[nodiscard]] bool anyOffline() const;
+
+    // The changes kept on the device for this kind: the new records first (their id
+    // "kept:<id>"), then the service's with the kept values over them; each such record is
+    // marked "_kept".
+    void setKept(const QList<KeptChange> &changes);
 
     // Replaces every row; each element is a record object.
     void reset(QJsonArray records);
@@ -100,7 +108,14 @@ private:
     qint64 m_focusId = 0;
     [[nodiscard]] const QVariantMap &recordAt(int row) const;
 
-    QJsonArray m_records;
+    // A service record with the kept values over it, when there are any.
+    [[nodiscard]] QJsonValue withKept(const QJsonValue &record) const;
+    void rebuild();
+
+    QJsonArray m_service; // as the service sent them
+    QJsonArray m_keptCreates;
+    QHash<QString, QJsonObject> m_keptUpdates; // kept values by record id text
+    QJsonArray m_records; // the rows: m_keptCreates, then m_service with the kept values
     // The rows' records as the views read them, made on first use.
     mutable std::vector<std::optional<QVariantMap>> m_maps;
     QSet<QString> m_ids; // id texts of the records in the list

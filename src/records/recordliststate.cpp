@@ -214,7 +214,7 @@ void RecordListState::scrolled(qreal remaining)
 
 QString RecordListState::countText() const
 {
-    const int shown = m_model.count();
+    const int shown = m_model.serviceCount();
     if (shown < m_total) {
         return QStringLiteral("Показано %1 из %2").arg(shown).arg(m_total);
     }
@@ -316,8 +316,19 @@ void RecordListState::resetFilters()
     filtersChangedReload();
 }
 
+void RecordListState::setKeptChanges(const QList<KeptChange> &changes)
+{
+    m_model.setKept(changes);
+}
+
 QCoro::Task<> RecordListState::remove(QVariantMap record)
 {
+    // A new record kept on the device: deleting it is dropping the change.
+    const QString keptId = Json::textForm(record.value(QStringLiteral("id")));
+    if (keptId.startsWith(QLatin1String("kept:"))) {
+        co_await cancelKept(keptId.mid(5));
+        co_return;
+    }
     const qint64 id = Json::recordId(record);
     if (id <= 0 || !m_api) co_return;
     QPointer self(this);
@@ -373,6 +384,11 @@ void RecordListState::takeOfferedAction()
 }
 
 QCoro::Task<> RecordListState::keepChange(KeptChange)
+{
+    co_return;
+}
+
+QCoro::Task<> RecordListState::cancelKept(QString)
 {
     co_return;
 }

@@ -161,6 +161,8 @@ public:
     // Keeps the mark the service could not be reached for, offered with "Сохранить на
     // устройстве".
     void takeOfferedAction() override;
+    // The changes kept on the device: this kind's show in the list (see RecordListModel).
+    void setKeptChanges(const QList<KeptChange> &changes);
 
 Q_SIGNALS:
     void loadingMoreChanged();
@@ -176,6 +178,8 @@ protected:
     // Keeps a change on the device to be sent later, where canKeepChanges(); the outcome is
     // reported through message().
     virtual QCoro::Task<> keepChange(KeptChange change);
+    // Drops a change kept on the device, by its id.
+    virtual QCoro::Task<> cancelKept(QString id);
     [[nodiscard]] virtual bool canKeepChanges() const { return false; }
 
     [[nodiscard]] TezoApi *api() const { return m_api; }

@@ -680,10 +680,17 @@ private Q_SLOTS:
     void agentKeepsChangesWhileTheServiceIsDown()
     {
         const QString taskName = QStringLiteral("Позвонить Ершовой после ремонта");
+        const QString clientName = QStringLiteral("Ершова Таисия Петровна");
+        const QString vehicleModel = QStringLiteral("Веста Кросс Т-17");
         DemoWindow demo;
         QVERIFY2(demo.start(), qPrintable(demo.problem));
         QQuickItem *scene = demo.window->contentItem();
-        // The contracts' first look, saved on the device while the service answered.
+        // The planner's and the contracts' first look, saved on the device while the service
+        // answered.
+        demo.home->openResource(CrmSection::Planner);
+        QTRY_VERIFY(demo.home->resourcePage()
+            && demo.home->resourcePage()->definition().path() == QStringLiteral("planner"));
+        QTRY_VERIFY_WITH_TIMEOUT(!demo.home->resourcePage()->loading(), 10000);
         demo.home->openResource(CrmSection::Contracts);
         QTRY_VERIFY(demo.home->resourcePage()
             && demo.home->resourcePage()->definition().path() == QStringLiteral("contracts"));
@@ -700,6 +707,40 @@ private Q_SLOTS:
         Outbox *outbox = demo.home->outbox();
         QTRY_COMPARE(outbox->count(), 1);
 
+        // A new client, kept from the editor, and a vehicle for them, kept at once.
+        demo.home->openResource(CrmSection::Clients);
+        QTRY_VERIFY(demo.home->resourcePage()
+            && demo.home->resourcePage()->definition().path() == QStringLiteral("clients"));
+        demo.home->resourcePage()->edit();
+        QTRY_VERIFY(demo.home->resourcePage()->editor());
+        ResourceEditorState *clientEditor = demo.home->resourcePage()->editor();
+        clientEditor->setText(QStringLiteral("name"), clientName);
+        clientEditor->setText(QStringLiteral("phone"), QStringLiteral("+7 912 555-01-02"));
+        QVERIFY(click(awaitItem(scene, "editorSave")));
+        QVERIFY(click(awaitItem(scene, "keepOnDevice")));
+        QTRY_COMPARE(outbox->count(), 2);
+        QVERIFY(awaitGone(scene, "keepOnDevice"));
+
+        demo.home->openResource(CrmSection::Vehicles);
+        QTRY_VERIFY(demo.home->resourcePage()
+            && demo.home->resourcePage()->definition().path() == QStringLiteral("vehicles"));
+        demo.home->resourcePage()->edit();
+        QTRY_VERIFY(demo.home->resourcePage()->editor());
+        ResourceEditorState *vehicleEditor = demo.home->resourcePage()->editor();
+        vehicleEditor->setText(QStringLiteral("mark"), QStringLiteral("Лада"));
+        vehicleEditor->setText(QStringLiteral("model"), vehicleModel);
+        vehicleEditor->openPicker();
+        // The kept client is listed first, marked as waiting.
+        QQuickItem *keptClient = awaitItem(scene, "pickerRow");
+        QVERIFY(keptClient);
+        QTRY_VERIFY(findVisibleItem(keptClient, "keptChip"));
+        QVERIFY(click(keptClient));
+        QTRY_COMPARE(vehicleEditor->selectedClientName(), clientName);
+        // Kept at once: the client is not on the service yet.
+        QVERIFY(awaitGone(scene, "pickerSearch"));
+        QVERIFY(click(awaitItem(scene, "editorSave")));
+        QTRY_COMPARE(outbox->count(), 3);
+
         // A new task, typed and saved in the editor, then kept from it.
         demo.home->openResource(CrmSection::Planner);
         QTRY_VERIFY(demo.home->resourcePage()
@@ -712,22 +753,30 @@ private Q_SLOTS:
         editor->setDateTime(QStringLiteral("date"), QDate::currentDate().addDays(3), 10, 0);
         QVERIFY(click(awaitItem(scene, "editorSave")));
         QVERIFY(click(awaitItem(scene, "keepOnDevice")));
-        QTRY_COMPARE(outbox->count(), 2);
+        QTRY_COMPARE(outbox->count(), 4);
         QVERIFY(awaitGone(scene, "keepOnDevice"));
+        // The new task is in the list at once, marked as waiting.
+        QVERIFY(awaitItem(scene, "keptChip"));
+        grabAtWidths(demo.window, QStringLiteral("outbox-kept-row"));
         QTRY_VERIFY(findVisibleText(scene,
             QStringLiteral(
                 "Изменение сохранено на устройстве и будет отправлено при подключении")));
         QQuickItem *outboxButton = awaitItem(scene, "outboxButton");
         QVERIFY(outboxButton);
-        QCOMPARE(outboxButton->property("text"), QStringLiteral("Не отправлено: 2"));
+        QCOMPARE(outboxButton->property("text"), QStringLiteral("Не отправлено: 4"));
 
         // The list of them, in the order made.
         QVERIFY(click(outboxButton));
         QObject *panel = awaitDialog(demo.window, "outboxPanel");
         QVERIFY(panel);
         const QVariantList rows = outbox->rows();
-        QCOMPARE(rows.at(0).toMap().value(QStringLiteral("kind")), QStringLiteral("Договор"));
-        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("title")), taskName);
+        QStringList kinds;
+        for (const QVariant &row : rows)
+            kinds.append(row.toMap().value(QStringLiteral("kind")).toString());
+        QCOMPARE(kinds,
+            QStringList({QStringLiteral("Договор"), QStringLiteral("Клиент"),
+                QStringLiteral("Автомобиль"), QStringLiteral("Задача")}));
+        QCOMPARE(rows.at(3).toMap().value(QStringLiteral("title")), taskName);
         QVERIFY(findVisibleText(dialogItem(panel), QStringLiteral("Ожидает отправки")));
         grabAtWidths(demo.window, QStringLiteral("outbox-panel"));
         QVERIFY(click(findVisibleText(dialogItem(panel), QStringLiteral("Закрыть"))));
@@ -738,7 +787,7 @@ private Q_SLOTS:
         QObject *question = awaitDialog(demo.window, "signOutDialog");
         QVERIFY(question);
         QCOMPARE(question->property("message"),
-            QStringLiteral("Не отправлено изменений: 2. Они будут отправлены после следующего "
+            QStringLiteral("Не отправлено изменений: 4. Они будут отправлены после следующего "
                            "входа этого пользователя."));
         grabAtWidths(demo.window, QStringLiteral("outbox-sign-out"));
         QVERIFY(click(findVisibleText(dialogItem(question), QStringLiteral("Отмена"))));
@@ -749,7 +798,7 @@ private Q_SLOTS:
         QVERIFY2(demo.restartProgram(), qPrintable(demo.problem));
         scene = demo.window->contentItem();
         outbox = demo.home->outbox();
-        QTRY_COMPARE_WITH_TIMEOUT(outbox->count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(outbox->count(), 4, 10000);
 
         // The service is back: "Отправить сейчас" sends them.
         QVERIFY2(demo.service.restart(), qPrintable(demo.service.error()));
@@ -765,6 +814,11 @@ private Q_SLOTS:
         TezoApi *api = demo.root->api();
         const QVariantMap task = onlyRecord(api, QStringLiteral("planner"), taskName);
         QCOMPARE(task.value(QStringLiteral("name")), taskName);
+        const QVariantMap client = onlyRecord(api, QStringLiteral("clients"), clientName);
+        QCOMPARE(client.value(QStringLiteral("name")), clientName);
+        const QVariantMap vehicle = onlyRecord(api, QStringLiteral("vehicles"), vehicleModel);
+        QCOMPARE(Json::textForm(vehicle.value(QStringLiteral("client_id"))),
+            Json::textForm(client.value(QStringLiteral("id"))));
         const auto stored
             = runTask(api->resource(QStringLiteral("contracts"), Json::recordId(contract)));
         QVERIFY(stored.value);

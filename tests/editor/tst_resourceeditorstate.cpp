@@ -370,6 +370,70 @@ private Q_SLOTS:
         QCOMPARE(state.text(QStringLiteral("name")), QStringLiteral("Анна"));
     }
 
+    // A save the service cannot be reached for offers keeping: an edit keeps only the fields
+    // changed, with the values they had; the form stays until then, and a refusing store keeps
+    // it open with the reason.
+    void unreachableSaveIsKept()
+    {
+        m_api->setRequestTimeout(std::chrono::milliseconds(300));
+        m_service->neverAnswer(QStringLiteral("PATCH"), QStringLiteral("/v1/clients/5"));
+        m_service->neverAnswer(QStringLiteral("GET"), QStringLiteral("/v1/clients/5"));
+        Outbox outbox(m_api, m_client->store.get(), 7);
+        ResourceEditorState state(m_api, clientsDefinition(),
+            json(R"({"id":5,"name":"Анна","phone":"+7 912 000-11-22","email":""})"));
+        state.setText(QStringLiteral("phone"), QStringLiteral("+7 912 000-11-33"));
+        QVERIFY(!state.canKeep()); // no outbox: nothing to offer
+        state.setOutbox(&outbox);
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(false));
+        QVERIFY(state.canKeep());
+
+        QSignalSpy kept(&state, &ResourceEditorState::kept);
+        QSignalSpy messages(&state, &ResourceEditorState::message);
+        m_client->store->setFailure(QStringLiteral("Хранилище переполнено"));
+        QCOMPARE(runTask(state.keepOnDevice()).value, std::optional<bool>(false));
+        QCOMPARE(messages.last().first().toString(),
+            QStringLiteral("Не удалось сохранить изменение на устройстве: Хранилище переполнено"));
+        QVERIFY(state.canKeep());
+        QCOMPARE(outbox.count(), 0);
+
+        m_client->store->setFailure({});
+        QCOMPARE(runTask(state.keepOnDevice()).value, std::optional<bool>(true));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(outbox.count(), 1);
+        const KeptChange &change = outbox.changes().constFirst();
+        QCOMPARE(change.action, KeptChange::Action::Update);
+        QCOMPARE(change.recordId, QStringLiteral("5"));
+        QCOMPARE(change.title, QStringLiteral("Анна"));
+        QCOMPARE(change.fields,
+            QJsonObject({{QStringLiteral("phone"), QStringLiteral("+7 912 000-11-33")}}));
+        QCOMPARE(change.seen,
+            QJsonObject({{QStringLiteral("phone"), QStringLiteral("+7 912 000-11-22")}}));
+    }
+
+    // A vehicle for a client kept on the device waits with them: saving keeps it at once, and
+    // the service is asked nothing.
+    void recordForAKeptClientIsKeptAtOnce()
+    {
+        m_service->neverAnswer(QStringLiteral("POST"), QStringLiteral("/v1/clients"));
+        m_service->neverAnswer(QStringLiteral("GET"), QStringLiteral("/v1/clients"));
+        Outbox outbox(m_api, m_client->store.get(), 7);
+        ResourceEditorState state(m_api, vehiclesDefinition());
+        state.setOutbox(&outbox);
+        state.chooseClient(json(R"({"id":"kept:k1","name":"Ершова Таисия","_kept":true})"));
+        QCOMPARE(state.selectedClientName(), QStringLiteral("Ершова Таисия"));
+        state.setText(QStringLiteral("mark"), QStringLiteral("Лада"));
+        m_service->clearRequests();
+        QCOMPARE(runTask(state.save()).value, std::optional<bool>(true));
+        QVERIFY(m_service->requests().isEmpty());
+        QCOMPARE(outbox.changes().constFirst().fields.value(QStringLiteral("client_id")),
+            QJsonValue(QStringLiteral("kept:k1")));
+
+        // Without an outbox such a client cannot be chosen.
+        ResourceEditorState plain(m_api, vehiclesDefinition());
+        plain.chooseClient(json(R"({"id":"kept:k1","name":"Ершова Таисия"})"));
+        QCOMPARE(plain.text(QStringLiteral("client_id")), QString());
+    }
+
     // The income follows the sum and the commission; a typed income stays until they change.
     void contractIncome()
     {

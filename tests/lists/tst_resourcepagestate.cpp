@@ -334,6 +334,57 @@ private Q_SLOTS:
     }
 
     // A delete the service refuses leaves the list as it was and says why.
+    // Changes kept on the device show at once: the new records first, marked, and the kept
+    // values over the records they change, also after a reload; the count is the service's.
+    void keptChangesShowInTheList()
+    {
+        const QString path = QStringLiteral("/v1/clients");
+        m_service->onJson(Get, path, 200, page(1, 3, 3, false));
+        ResourcePageState state(m_api, clientsDefinition());
+        QAbstractItemModelTester tester(
+            state.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(runTask(state.load()).finished);
+
+        KeptChange created;
+        created.id = QStringLiteral("k1");
+        created.resource = QStringLiteral("clients");
+        created.fields = {{QStringLiteral("name"), QStringLiteral("Ершова Таисия")}};
+        KeptChange renamed;
+        renamed.id = QStringLiteral("k2");
+        renamed.resource = QStringLiteral("clients");
+        renamed.action = KeptChange::Action::Update;
+        renamed.recordId = QStringLiteral("2");
+        renamed.fields = {{QStringLiteral("name"), QStringLiteral("Клиент 2, по мужу Ершов")}};
+        KeptChange vehicle = created;
+        vehicle.id = QStringLiteral("k3");
+        vehicle.resource = QStringLiteral("vehicles");
+        state.setKeptChanges({created, renamed, vehicle});
+
+        for (int pass = 0; pass < 2; ++pass) {
+            RecordListModel *model = state.model();
+            QCOMPARE(model->count(), 4);
+            QCOMPARE(model->record(0).value(QStringLiteral("id")), QStringLiteral("kept:k1"));
+            QVERIFY(model->record(0).value(QStringLiteral("_kept")).toBool());
+            QVERIFY(!model->record(1).contains(QStringLiteral("_kept")));
+            QCOMPARE(model->record(2).value(QStringLiteral("name")),
+                QStringLiteral("Клиент 2, по мужу Ершов"));
+            QVERIFY(model->record(2).value(QStringLiteral("_kept")).toBool());
+            QCOMPARE(state.countText(), QStringLiteral("Записей: 3"));
+            QVERIFY(runTask(state.load()).finished);
+        }
+
+        // Deleting a kept new record asks the service nothing.
+        const qsizetype before = m_service->requests().size();
+        QVERIFY(runTask(state.remove(state.model()->record(0))).finished);
+        QCOMPARE(m_service->requests().size(), before);
+
+        // Sent, they are the service's records again.
+        state.setKeptChanges({});
+        QCOMPARE(ids(state), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(
+            state.model()->record(1).value(QStringLiteral("name")), QStringLiteral("Клиент 2"));
+    }
+
     void refusedDeleteKeepsTheList()
     {
         m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 3, 3, false));
