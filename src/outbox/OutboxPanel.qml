@@ -64,7 +64,7 @@ Dialog {
                 readonly property bool attention: modelData.state === 2
 
                 width: ListView.view.width
-                implicitHeight: rowContent.implicitHeight + 24
+                height: rowContent.implicitHeight + 24
                 radius: Theme.rowRadius
                 color: Theme.surface
                 border.color: conflict || attention ? Theme.caution : Theme.border
@@ -74,8 +74,9 @@ Dialog {
 
                 ColumnLayout {
                     id: rowContent
-                    anchors.fill: parent
-                    anchors.margins: 12
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
                     spacing: 6
 
                     RowLayout {
@@ -128,15 +129,14 @@ Dialog {
                     }
                     Repeater {
                         model: row.modelData.conflicts
-                        delegate: GridLayout {
+                        delegate: ColumnLayout {
                             id: field
                             required property var modelData
                             Layout.fillWidth: true
-                            columns: panel.width >= 560 ? 3 : 1
-                            columnSpacing: 8
-                            rowSpacing: 4
+                            Layout.topMargin: 4
+                            spacing: 2
                             Label {
-                                Layout.columnSpan: field.columns
+                                Layout.fillWidth: true
                                 text: field.modelData.label
                                 textFormat: Text.PlainText
                                 font.bold: true
@@ -147,19 +147,21 @@ Dialog {
                                 text: "У вас: " + field.modelData.mine
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
+                                color: Theme.textColor
                             }
                             Label {
                                 Layout.fillWidth: true
                                 text: "В TEZO CRM: " + field.modelData.theirs
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
+                                color: Theme.textColor
                             }
                             RowLayout {
                                 spacing: 4
                                 Button {
                                     objectName: "keepMine"
                                     text: "Оставить моё"
-                                    flat: true
+                                    highlighted: true
                                     Accessible.name: "Оставить моё значение поля «"
                                                      + field.modelData.label + "»"
                                     onClicked: panel.outbox.resolveField(row.modelData.id,

@@ -826,6 +826,67 @@ private Q_SLOTS:
                 == QLatin1String("1"),
             !wasPaid);
     }
+
+    // The contract changed on the service after the agent saw it: the kept edit stops as a
+    // conflict with both values shown, and nothing is sent until the agent chooses.
+    void agentChoosesInAConflict()
+    {
+        const QString mine = QStringLiteral("Клиент просил перезвонить в пятницу");
+        const QString theirs = QStringLiteral("Оплата переносится на январь");
+        DemoWindow demo;
+        QVERIFY2(demo.start(), qPrintable(demo.problem));
+        QQuickItem *scene = demo.window->contentItem();
+        demo.home->openResource(CrmSection::Contracts);
+        QTRY_VERIFY(demo.home->resourcePage()
+            && demo.home->resourcePage()->definition().path() == QStringLiteral("contracts"));
+        ResourcePageState *contracts = demo.home->resourcePage();
+        QTRY_VERIFY_WITH_TIMEOUT(!contracts->loading() && contracts->model()->count() > 0, 10000);
+        const QVariantMap contract = contracts->model()->record(0);
+        const qint64 id = Json::recordId(contract);
+
+        // Someone else changes the comment on the service, unseen by this window.
+        MemorySecureStore otherStore;
+        otherStore.values() = static_cast<MemorySecureStore *>(demo.root->api()->storage())->values();
+        TezoApi other(demo.service.baseUrl(), &otherStore);
+        QVERIFY(runTask(other.hasSession()).value.value_or(false));
+        QVERIFY(runTask(other.update(QStringLiteral("contracts"), id,
+                            {{QStringLiteral("comment"), theirs}}))
+                    .value);
+
+        // The agent's comment, typed while the service is down, kept.
+        demo.service.stop();
+        contracts->edit(contract);
+        QTRY_VERIFY(contracts->editor());
+        contracts->editor()->setText(QStringLiteral("comment"), mine);
+        QVERIFY(click(awaitItem(scene, "editorSave")));
+        QVERIFY(click(awaitItem(scene, "keepOnDevice")));
+        Outbox *outbox = demo.home->outbox();
+        QTRY_COMPARE(outbox->count(), 1);
+        QVERIFY(awaitGone(scene, "keepOnDevice"));
+
+        QVERIFY2(demo.service.restart(), qPrintable(demo.service.error()));
+        QVERIFY(click(awaitItem(scene, "outboxButton")));
+        QObject *panel = awaitDialog(demo.window, "outboxPanel");
+        QVERIFY(panel);
+        QVERIFY(click(findVisibleItem(dialogItem(panel), "sendNow")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            outbox->changes().constFirst().state, KeptChange::State::Conflict, 10000);
+        QTRY_VERIFY(findVisibleText(dialogItem(panel), QStringLiteral("Конфликт")));
+        QVERIFY(findVisibleText(dialogItem(panel), QStringLiteral("У вас: ") + mine));
+        QVERIFY(findVisibleText(dialogItem(panel), QStringLiteral("В TEZO CRM: ") + theirs));
+        grabAtWidths(demo.window, QStringLiteral("outbox-conflict"));
+        auto comment = [&other, id] {
+            const auto stored = runTask(other.resource(QStringLiteral("contracts"), id));
+            return stored.value ? stored.value->value(QStringLiteral("comment")).toString()
+                                : QString();
+        };
+        QCOMPARE(comment(), theirs);
+
+        // The agent keeps their own: it goes out over the service's.
+        QVERIFY(click(findVisibleItem(dialogItem(panel), "keepMine")));
+        QTRY_COMPARE_WITH_TIMEOUT(outbox->count(), 0, 10000);
+        QCOMPARE(comment(), mine);
+    }
 };
 
 QTEST_MAIN(TestMainView)
