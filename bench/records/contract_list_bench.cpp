@@ -11,16 +11,14 @@
 // It needs a display (xvfb-run) and a session bus with a keyring (scripts/with-keyring).
 #include "applicationsetup.h"
 #include "benchmeasures.h"
+#include "benchwindow.h"
 #include "crmsection.h"
 #include "demoserviceprocess.h"
-#include "detached.h"
 #include "homescreenstate.h"
 #include "keychainsecurestore.h"
-#include "notificationservice.h"
 #include "recordlistmodel.h"
 #include "resourcepagestate.h"
 #include "tezocrmapp.h"
-#include "windowmodules.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -28,7 +26,6 @@
 #include <QGuiApplication>
 #include <QMutex>
 #include <QProcess>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
@@ -37,10 +34,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
+using BenchWindow::settle;
+using BenchWindow::waitUntil;
 
 namespace {
 
@@ -49,28 +47,6 @@ constexpr double kMemoryGoalMb = 40;
 constexpr int kWidth = 1400;
 constexpr int kHeight = 900;
 constexpr int kBareFrames = 600; // as many as bench_bare_window --measure moves its label
-
-// Runs the event loop until done() holds or the time is up; returns done().
-bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count()) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-// Runs the event loop for a while: deferred deletions, the last frames, background answers.
-void settle(std::chrono::milliseconds time)
-{
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double megabytes(qint64 kilobytes)
 {
@@ -233,44 +209,16 @@ int main(int argc, char *argv[])
     DemoServiceProcess service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
     if (!service.start(QStringLiteral("large"))) return fail(out, service.error());
 
-    // The notification service, then the root and its window, as main() makes them.
-    bool notificationsReady = false;
-    [](bool *ready) -> QCoro::Task<> {
-        try {
-            co_await NotificationService::instance()->initialize();
-        } catch (const std::exception &error) {
-            qWarning().noquote() << "Notifications:" << QString::fromUtf8(error.what());
-        } catch (...) {
-            qWarning() << "Notifications: initialisation failed";
-        }
-        *ready = true;
-    }(&notificationsReady);
-    if (!waitUntil([&] { return notificationsReady; }, 20s))
-        return fail(out, QStringLiteral("the notification service did not start"));
-
-    std::unique_ptr<TezoCrmApp> root
-        = std::make_unique<TezoCrmApp>(std::make_unique<KeychainSecureStore>(), service.baseUrl(),
-            NotificationService::instance());
-    root->start();
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(root.get())},
-        {QStringLiteral("width"), kWidth}, {QStringLiteral("height"), kHeight}});
-    engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window) return fail(out, QStringLiteral("the window did not load"));
-    root->watch(window);
-
-    // Signed in with the demo account, as the sign-in screen does it.
-    if (!waitUntil([&] { return root->content() == TezoCrmApp::Content::Login; }, 20s))
-        return fail(out, QStringLiteral("the sign-in screen did not come (is a keyring running?)"));
-    startDetached(
-        root->session()->login(QStringLiteral("demo@tezo.local"), QStringLiteral("demo12345")),
-        "Signing in");
-    if (!waitUntil([&] { return root->home() || !root->session()->error().isEmpty(); }, 30s)
-        || !root->home()) {
-        return fail(out, QStringLiteral("sign-in failed: %1").arg(root->session()->error()));
-    }
+    // The root and its window, as main() makes them, signed in with the demo account as the
+    // sign-in screen does it.
+    QString problem;
+    BenchWindow::Program program = BenchWindow::openProgram(
+        service.baseUrl(), std::make_unique<KeychainSecureStore>(), kWidth, kHeight, &problem);
+    if (!problem.isEmpty()) return fail(out, problem);
+    problem = BenchWindow::signInAsDemo(*program.root);
+    if (!problem.isEmpty()) return fail(out, problem);
+    TezoCrmApp *root = program.root.get();
+    QQuickWindow *window = program.window;
 
     // The contracts section, chosen as in the navigation, then further pages.
     root->home()->select(CrmSection::Contracts);

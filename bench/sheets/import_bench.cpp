@@ -10,122 +10,38 @@
 // It needs a display (xvfb-run) and a session bus with a keyring (scripts/with-keyring).
 #include "applicationsetup.h"
 #include "benchmeasures.h"
+#include "benchwindow.h"
 #include "crmsection.h"
 #include "demoserviceprocess.h"
-#include "detached.h"
 #include "homescreenstate.h"
 #include "importwizardstate.h"
 #include "keychainsecurestore.h"
-#include "notificationservice.h"
 #include "resourcepagestate.h"
 #include "sheetreader.h"
 #include "sheetwriter.h"
 #include "tezocrmapp.h"
-#include "windowmodules.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMutex>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
+using BenchWindow::FrameWatch;
+using BenchWindow::waitUntil;
 
 namespace {
 
 constexpr double kRateGoal = 50; // policies a second
 constexpr double kFrameGoalMs = 50;
-
-// Runs the event loop until done() holds or the time is up; returns done().
-bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count()) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-// Keeps the time of each swapped frame (seen on the render thread with the threaded render loop)
-// and the longest time between two runs of a 5 ms timer on the GUI thread.
-class FrameWatch : public QObject
-{
-public:
-    explicit FrameWatch(QQuickWindow *window)
-    {
-        connect(
-            window, &QQuickWindow::frameSwapped, this,
-            [this] {
-                if (!m_running) return;
-                const QMutexLocker lock(&m_mutex);
-                m_swaps.append(m_clock.nsecsElapsed());
-            },
-            Qt::DirectConnection);
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(5);
-        connect(&m_ticker, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (now - m_lastTick > m_longestTickNs) {
-                m_longestTickNs = now - m_lastTick;
-                m_longestTickAt = m_lastTick;
-            }
-            m_lastTick = now;
-        });
-    }
-
-    void start()
-    {
-        m_clock.start();
-        m_lastTick = 0;
-        m_running = true;
-        m_ticker.start();
-    }
-
-    void finish()
-    {
-        m_running = false;
-        m_ticker.stop();
-    }
-
-    [[nodiscard]] QList<double> frameMilliseconds()
-    {
-        const QMutexLocker lock(&m_mutex);
-        QList<double> frames;
-        for (qsizetype i = 1; i < m_swaps.size(); ++i)
-            frames.append(double(m_swaps.at(i) - m_swaps.at(i - 1)) / 1e6);
-        return frames;
-    }
-
-    [[nodiscard]] double longestTickMs() const { return double(m_longestTickNs) / 1e6; }
-    // When the longest wait began, in milliseconds from the start.
-    [[nodiscard]] double longestTickAtMs() const { return double(m_longestTickAt) / 1e6; }
-
-private:
-    std::atomic<bool> m_running{false};
-    QElapsedTimer m_clock;
-    QMutex m_mutex;
-    QList<qint64> m_swaps;
-    QTimer m_ticker;
-    qint64 m_lastTick = 0;
-    qint64 m_longestTickNs = 0;
-    qint64 m_longestTickAt = 0;
-};
 
 int fail(QTextStream &out, const QString &what)
 {
@@ -177,40 +93,15 @@ int main(int argc, char *argv[])
     DemoServiceProcess service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
     if (!service.start(QStringLiteral("standard"))) return fail(out, service.error());
 
-    // The notification service, then the root and its window, as main() makes them.
-    bool notificationsReady = false;
-    [](bool *ready) -> QCoro::Task<> {
-        try {
-            co_await NotificationService::instance()->initialize();
-        } catch (const std::exception &error) {
-            qWarning().noquote() << "Notifications:" << QString::fromUtf8(error.what());
-        }
-        *ready = true;
-    }(&notificationsReady);
-    if (!waitUntil([&] { return notificationsReady; }, 20s))
-        return fail(out, QStringLiteral("the notification service did not start"));
-    std::unique_ptr<TezoCrmApp> root
-        = std::make_unique<TezoCrmApp>(std::make_unique<KeychainSecureStore>(), service.baseUrl(),
-            NotificationService::instance());
-    root->start();
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(root.get())},
-        {QStringLiteral("width"), 1400}, {QStringLiteral("height"), 900}});
-    engine.load(QUrl(QStringLiteral("qrc:/TezoCrm/App/Main.qml")));
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window) return fail(out, QStringLiteral("the window did not load"));
-    root->watch(window);
-
-    if (!waitUntil([&] { return root->content() == TezoCrmApp::Content::Login; }, 20s))
-        return fail(out, QStringLiteral("the sign-in screen did not come (is a keyring running?)"));
-    startDetached(
-        root->session()->login(QStringLiteral("demo@tezo.local"), QStringLiteral("demo12345")),
-        "Signing in");
-    if (!waitUntil([&] { return root->home() || !root->session()->error().isEmpty(); }, 30s)
-        || !root->home()) {
-        return fail(out, QStringLiteral("sign-in failed: %1").arg(root->session()->error()));
-    }
+    // The root and its window, as main() makes them, signed in as the demo agent.
+    QString problem;
+    BenchWindow::Program program = BenchWindow::openProgram(
+        service.baseUrl(), std::make_unique<KeychainSecureStore>(), 1400, 900, &problem);
+    if (!problem.isEmpty()) return fail(out, problem);
+    problem = BenchWindow::signInAsDemo(*program.root);
+    if (!problem.isEmpty()) return fail(out, problem);
+    TezoCrmApp *root = program.root.get();
+    QQuickWindow *window = program.window;
     root->home()->select(CrmSection::Contracts);
     ResourcePageState *page = root->home()->resourcePage();
     if (!page || !waitUntil([&] { return !page->loading(); }, 30s))

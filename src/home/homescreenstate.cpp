@@ -12,6 +12,7 @@
 #include "tezoconfig.h"
 
 #include <algorithm>
+#include <utility>
 
 HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
     NotificationService *notifications, Clock clock, QObject *parent)
@@ -34,6 +35,9 @@ HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
     if (const std::optional<qint64> user = api->userId()) {
         m_outbox = std::make_unique<Outbox>(api, api->storage(), *user, m_clock);
         connect(m_outbox.get(), &Outbox::sent, this, &HomeScreenState::keptChangeSent);
+        m_afterSending.setSingleShot(true);
+        m_afterSending.setInterval(FollowSentDelay);
+        connect(&m_afterSending, &QTimer::timeout, this, &HomeScreenState::followSentChanges);
     }
     connect(m_popups.get(), &SchedulerPopupsState::message, this, &HomeScreenState::message);
     connect(m_popups.get(), &SchedulerPopupsState::openRequested, this,
@@ -64,14 +68,24 @@ void HomeScreenState::start()
 
 void HomeScreenState::keptChangeSent(const QString &resource)
 {
-    // The list of that kind shows the service's records again, the overview its figures; a
+    // Many go out in a row: the screen follows once for all sent within a moment.
+    m_sentKinds.insert(resource);
+    if (!m_afterSending.isActive()) m_afterSending.start();
+}
+
+void HomeScreenState::followSentChanges()
+{
+    const QSet<QString> kinds = std::exchange(m_sentKinds, {});
+    // The list of a kind sent shows the service's records again, the overview its figures; a
     // task sent gets its reminders from the service.
-    if (ResourcePageState *list = resourcePage(); list && list->definition().path() == resource)
+    if (ResourcePageState *list = resourcePage();
+        list && kinds.contains(list->definition().path())) {
         list->reload();
+    }
     if (DashboardState *dashboard = dashboardPage()) dashboard->refresh();
-    if (resource == QLatin1String("planner") && m_notifications && m_api) {
+    if (kinds.contains(QStringLiteral("planner")) && m_notifications && m_api) {
         startDetached(m_notifications->synchronizeFromService(m_api),
-            "Notification synchronisation after a kept task was sent");
+            "Notification synchronisation after kept tasks were sent");
     }
 }
 

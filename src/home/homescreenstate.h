@@ -16,9 +16,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -65,6 +68,8 @@ class HomeScreenState : public QObject
     Q_PROPERTY(Outbox *outbox READ outbox CONSTANT)
 
 public:
+    static constexpr std::chrono::milliseconds FollowSentDelay{500};
+
     // None of the inputs is owned; all must outlive this object.
     HomeScreenState(TezoApi *api, SessionController *session, NotificationService *notifications,
         Clock clock = systemClock(), QObject *parent = nullptr);
@@ -146,6 +151,7 @@ private:
 
     void showPage(CrmSection::Section section, qint64 focusId, int version);
     void keptChangeSent(const QString &resource);
+    void followSentChanges();
     void openNotification();
 
     TezoApi *m_api;
@@ -157,6 +163,9 @@ private:
     std::unique_ptr<GlobalSearchState> m_search;
     std::unique_ptr<SchedulerPopupsState> m_popups;
     std::unique_ptr<Outbox> m_outbox;
+    // The kinds of the kept changes sent lately, followed once the timer fires.
+    QSet<QString> m_sentKinds;
+    QTimer m_afterSending;
     QPointer<AppLockController> m_appLock;
     QPointer<BackgroundMode> m_backgroundMode;
     CrmSection::Section m_section = CrmSection::Dashboard;

@@ -117,7 +117,6 @@ Outbox::Outbox(TezoApi *api, SecureStore *store, qint64 userId, Clock clock, QOb
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] { startDetached(sendAll(), "Sending"); });
     m_probe.setSingleShot(true);
-    m_probe.setInterval(ProbeInterval);
     connect(&m_probe, &QTimer::timeout, this, [this] {
         if (!m_api) return;
         // Any answer starts the sending through answered(); none waits for the next probe.
@@ -126,7 +125,7 @@ Outbox::Outbox(TezoApi *api, SecureStore *store, qint64 userId, Clock clock, QOb
                 try {
                     co_await api->ping();
                 } catch (const ApiException &) {
-                    if (self && self->m_unreachable) self->m_probe.start();
+                    if (self && self->m_unreachable) self->m_probe.start(ProbeInterval);
                 }
             }(this, m_api),
             "Probing the service");
@@ -202,7 +201,12 @@ QCoro::Task<> Outbox::load()
     m_loaded = true;
     setProblem(reading.error);
     changed();
-    co_await sendAll();
+    // The first screen's own requests go first: sending starts with the first answer the
+    // service gives, or a probe shortly after.
+    if (nextToSend() >= 0) {
+        m_unreachable = true;
+        m_probe.start(StartProbeDelay);
+    }
 }
 
 QCoro::Task<QString> Outbox::keep(KeptChange change)
@@ -355,7 +359,34 @@ QCoro::Task<> Outbox::sendAll()
         if (!self) co_return;
         if (outcome == Outcome::Stop) break;
     }
+    // The changes sent since the last write go from the store now.
+    if (m_unwritten) {
+        try {
+            co_await write();
+        } catch (const SecureStoreError &error) {
+            if (self) setProblem(error.message());
+        }
+        if (!self) co_return;
+    }
     setSending(false);
+}
+
+QCoro::Task<> Outbox::arm(QString id)
+{
+    // This create and the next few waiting ones are marked as possibly on the service, in one
+    // write; until each is tried, this process knows it has not been sent.
+    int armed = 0;
+    for (qsizetype i = indexOf(id); i >= 0 && i < m_changes.size() && armed < ArmedAtOnce; ++i) {
+        KeptChange &change = m_changes[i];
+        if (change.action != KeptChange::Action::Create || change.sentWithoutAnswer
+            || change.state != KeptChange::State::Waiting) {
+            continue;
+        }
+        change.sentWithoutAnswer = true;
+        m_armed.insert(change.id);
+        ++armed;
+    }
+    co_await write();
 }
 
 qsizetype Outbox::indexOf(const QString &id) const
@@ -400,17 +431,18 @@ QCoro::Task<Outbox::Outcome> Outbox::sendOne(KeptChange change)
     try {
         QString recordId;
         if (change.action == KeptChange::Action::Create) {
-            if (change.sentWithoutAnswer) recordId = co_await lookFor(change);
+            // Marked in an earlier attempt (or before a crash), it may be on the service.
+            const bool triedBefore = change.sentWithoutAnswer && !m_armed.remove(change.id);
+            if (triedBefore) recordId = co_await lookFor(change);
             if (!self) co_return Outcome::Stop;
             if (recordId.isEmpty()) {
                 if (!change.sentWithoutAnswer) {
                     // Written before the create goes out: should its answer be lost (or the
                     // program end before it comes), the next attempt looks on the service first.
-                    KeptChange *kept = find(change.id);
-                    if (!kept) co_return Outcome::Next; // cancelled meanwhile
-                    kept->sentWithoutAnswer = true;
-                    co_await write();
+                    if (indexOf(change.id) < 0) co_return Outcome::Next; // cancelled meanwhile
+                    co_await arm(change.id);
                     if (!self) co_return Outcome::Stop;
+                    m_armed.remove(change.id);
                 }
                 const QVariantMap created
                     = co_await api->createRecord(change.resource, bodyOf(change.fields));
@@ -504,9 +536,11 @@ QCoro::Task<> Outbox::finish(QString id, QString recordId)
     m_nextRetry = FirstRetry;
     changed();
     Q_EMIT sent(resource);
-    // A refused write keeps the sent change stored: after a restart a create is looked for
-    // on the service first, and an edit finds its values there already.
-    co_await write();
+    // Written with the next write, at the latest when the pass ends. Should the program end
+    // before, the change is still stored: a create, marked before it went out, is then found
+    // on the service, and an edit finds its values there already.
+    m_unwritten = true;
+    co_return;
 }
 
 QCoro::Task<Outbox::Outcome> Outbox::failed(QString id, std::exception_ptr failure)
@@ -520,7 +554,7 @@ QCoro::Task<Outbox::Outcome> Outbox::failed(QString id, std::exception_ptr failu
         const std::optional<int> status = error.statusCode();
         if (!status) {
             m_unreachable = true;
-            m_probe.start();
+            m_probe.start(ProbeInterval);
             co_return Outcome::Stop;
         }
         if (*status == 401) {
@@ -552,6 +586,7 @@ QCoro::Task<Outbox::Outcome> Outbox::failed(QString id, std::exception_ptr failu
 
 QCoro::Task<> Outbox::write()
 {
+    m_unwritten = false;
     co_await m_store.save(m_userId, m_changes);
 }
 

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
@@ -20,10 +21,11 @@ class TezoApi;
 // their sending once it answers again.
 //
 // The list lives in the secure store under the user's id and is written whole after every change
-// to it. Sending goes through the ordinary create and update operations, in the order the
-// changes were made, one at a time; it starts at once when the list is loaded, after any request
-// the service answers, with "Отправить сейчас", and while changes wait, with a light request
-// every 30 seconds while the service cannot be reached. A 5xx is retried after 30 seconds,
+// the agent makes to it (changes sent are taken off with the next write). Sending goes through
+// the ordinary create and update operations, in the order the changes were made, one at a time;
+// it starts with a change kept, after any request the service answers (at start-up too), with
+// "Отправить сейчас", and while the service cannot be reached, with a light request every 30
+// seconds. A 5xx is retried after 30 seconds,
 // doubling up to 10 minutes; a 401 stops sending for this session; another refusal puts the
 // change aside as needing attention with the service's message.
 //
@@ -53,6 +55,9 @@ public:
     static constexpr std::chrono::seconds ProbeInterval{30};
     static constexpr std::chrono::seconds FirstRetry{30};
     static constexpr std::chrono::seconds LongestRetry{600};
+    static constexpr std::chrono::seconds StartProbeDelay{3};
+    // Creates marked as possibly sent in one write before the first of them goes out.
+    static constexpr int ArmedAtOnce = 25;
 
     // Neither api nor store is owned; both must outlive the outbox.
     Outbox(TezoApi *api, SecureStore *store, qint64 userId, Clock clock = systemClock(),
@@ -66,8 +71,9 @@ public:
     [[nodiscard]] bool sending() const { return m_sending; }
     [[nodiscard]] QString problem() const { return m_problem; }
 
-    // Reads the user's list, then starts sending. A store that cannot be read leaves the list
-    // empty, says so in problem() and keeps nothing until it can be read.
+    // Reads the user's list; sending starts with the first answer the service gives, or a probe
+    // three seconds later. A store that cannot be read leaves the list empty, says so in
+    // problem() and keeps nothing until it can be read.
     QCoro::Task<> load();
 
     // Keeps a change at the end of the list, with an id and the moment it was made; returns the
@@ -116,8 +122,11 @@ private:
     QCoro::Task<Outcome> sendOne(KeptChange change);
     // The record the service already holds for a create sent without an answer, if any.
     QCoro::Task<QString> lookFor(KeptChange change);
-    // The change is done: gone from the list, its new record's id passed on.
+    // The change is done: gone from the list (stored with the next write), its new record's id
+    // passed on.
     QCoro::Task<> finish(QString id, QString recordId);
+    // Marks the create and the next waiting ones as possibly sent, and writes the list.
+    QCoro::Task<> arm(QString id);
     QCoro::Task<Outcome> failed(QString id, std::exception_ptr failure);
     void setSending(bool sending);
     void setProblem(const QString &problem);
@@ -137,4 +146,7 @@ private:
     QTimer m_retry;
     QTimer m_probe;
     QString m_problem;
+    // Creates marked as possibly sent by this process and not tried yet: no look-up for them.
+    QSet<QString> m_armed;
+    bool m_unwritten = false; // changes sent since the last write
 };
