@@ -30,6 +30,13 @@ Rectangle {
 
     Component.onCompleted: showPage()
 
+    // The list of kept changes, made when asked for; it goes once closed.
+    property var outboxShown: null
+    function openOutbox() {
+        screen.outboxShown = outboxPanel.createObject(screen, { outbox: screen.home.outbox });
+        screen.outboxShown.open();
+    }
+
     Connections {
         target: screen.home
         function onPageChanged() { screen.showPage(); }
@@ -95,7 +102,7 @@ Rectangle {
         anchors.right: parent.right
         onMenuRequested: drawer.open()
         onSearchRequested: searchDialog.openSearch()
-        onOutboxRequested: outboxPanel.createObject(screen, { outbox: screen.home.outbox }).open()
+        onOutboxRequested: screen.openOutbox()
         // Kept changes stay for this user only: asked first.
         onSignOutRequested: {
             if (screen.home.outbox !== null && screen.home.outbox.count > 0)
@@ -108,7 +115,10 @@ Rectangle {
     Component {
         id: outboxPanel
         OutboxPanel {
-            onClosed: destroy()
+            onClosed: {
+                screen.outboxShown = null;
+                destroy();
+            }
         }
     }
 
