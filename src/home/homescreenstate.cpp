@@ -38,6 +38,12 @@ HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
         m_afterSending.setSingleShot(true);
         m_afterSending.setInterval(FollowSentDelay);
         connect(&m_afterSending, &QTimer::timeout, this, &HomeScreenState::followSentChanges);
+        // New tasks kept on the device get their reminders as soon as they are kept.
+        m_keptTasksSync.setSingleShot(true);
+        m_keptTasksSync.setInterval(FollowSentDelay);
+        connect(m_outbox.get(), &Outbox::changesChanged, &m_keptTasksSync,
+            qOverload<>(&QTimer::start));
+        connect(&m_keptTasksSync, &QTimer::timeout, this, &HomeScreenState::remindKeptTasks);
     }
     connect(m_popups.get(), &SchedulerPopupsState::message, this, &HomeScreenState::message);
     connect(m_popups.get(), &SchedulerPopupsState::openRequested, this,
@@ -71,6 +77,21 @@ void HomeScreenState::keptChangeSent(const QString &resource)
     // Many go out in a row: the screen follows once for all sent within a moment.
     m_sentKinds.insert(resource);
     if (!m_afterSending.isActive()) m_afterSending.start();
+}
+
+void HomeScreenState::remindKeptTasks()
+{
+    if (!m_outbox || !m_notifications) return;
+    QVariantList tasks;
+    for (const KeptChange &change : m_outbox->changes()) {
+        if (change.resource == QLatin1String("planner")
+            && change.action == KeptChange::Action::Create) {
+            tasks.append(change.fields.toVariantMap());
+        }
+    }
+    if (tasks == m_keptTasks) return;
+    m_keptTasks = tasks;
+    startDetached(m_notifications->setKeptTasks(std::move(tasks)), "Reminding kept tasks");
 }
 
 void HomeScreenState::followSentChanges()

@@ -152,6 +152,8 @@ private:
     void showPage(CrmSection::Section section, qint64 focusId, int version);
     void keptChangeSent(const QString &resource);
     void followSentChanges();
+    // Hands the new tasks kept on the device to the notifications when they have changed.
+    void remindKeptTasks();
     void openNotification();
 
     TezoApi *m_api;
@@ -166,6 +168,8 @@ private:
     // The kinds of the kept changes sent lately, followed once the timer fires.
     QSet<QString> m_sentKinds;
     QTimer m_afterSending;
+    QVariantList m_keptTasks; // as last handed to the notifications
+    QTimer m_keptTasksSync;
     QPointer<AppLockController> m_appLock;
     QPointer<BackgroundMode> m_backgroundMode;
     CrmSection::Section m_section = CrmSection::Dashboard;

@@ -144,9 +144,23 @@ QCoro::Task<> NotificationService::initialize()
     }
 }
 
+QCoro::Task<> NotificationService::setKeptTasks(QVariantList tasks)
+{
+    m_keptTasks.clear();
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        QVariantMap task = Json::asMap(tasks.at(i));
+        task.insert(QStringLiteral("id"), KeptTaskIdBase + i);
+        m_keptTasks.append(task);
+    }
+    co_await synchronize(m_plannerReminders, m_contractRenewals);
+}
+
 QCoro::Task<> NotificationService::synchronize(
     QVariantList plannerReminders, QVariantList contractRenewals)
 {
+    m_plannerReminders = plannerReminders;
+    m_contractRenewals = contractRenewals;
+    plannerReminders += m_keptTasks;
     QPointer self(this);
     // A sign-out on the way ends this: the reminders are the user's who left.
     const quint64 session = m_session;
@@ -188,6 +202,9 @@ QCoro::Task<> NotificationService::cancelAll()
 QCoro::Task<> NotificationService::clearForLogout()
 {
     ++m_session;
+    m_plannerReminders.clear();
+    m_contractRenewals.clear();
+    m_keptTasks.clear();
     QPointer self(this);
     co_await cancelAll();
     if (!self) {

@@ -69,6 +69,11 @@ public:
     // Replaces every scheduled notification with those the records call for now: at most the
     // 60 earliest, nothing when notifications are off. Reads the stored preferences anew.
     QCoro::Task<> synchronize(QVariantList plannerReminders, QVariantList contractRenewals);
+    // New planner tasks kept on the device, not on the service yet: reminded like the service's
+    // (under ids of their own, from KeptTaskIdBase up). Planned at once with the service's
+    // reminders and renewals last given to synchronize(), and with every later synchronisation.
+    QCoro::Task<> setKeptTasks(QVariantList tasks);
+    static constexpr qint64 KeptTaskIdBase = qint64(1) << 50;
     // Withdraws every notification of the application, shown or pending.
     QCoro::Task<> cancelAll();
     // On sign-out, before the credentials go: cancels everything, removes the stored
@@ -129,5 +134,9 @@ private:
     std::optional<qint64> m_openedPlannerId;
     std::optional<qint64> m_openedContractId;
     quint64 m_session = 0; // raised by each sign-out; work begun before it stops
+    // What synchronize() was given last, and the kept tasks planned with it.
+    QVariantList m_plannerReminders;
+    QVariantList m_contractRenewals;
+    QVariantList m_keptTasks;
     quint64 m_choices = 0; // raised by each choice the user saves
 };

@@ -27,6 +27,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -750,13 +751,29 @@ private Q_SLOTS:
         QTRY_VERIFY(planner->editor());
         ResourceEditorState *editor = planner->editor();
         editor->setText(QStringLiteral("name"), taskName);
-        editor->setDateTime(QStringLiteral("date"), QDate::currentDate().addDays(3), 10, 0);
+        // Soon, on the wall clock of the reminders' zone: among the earliest reminders, which
+        // are the ones scheduled.
+        const QDateTime due = QDateTime::currentDateTimeUtc()
+                                  .toTimeZone(QTimeZone(QByteArrayLiteral("Europe/Moscow")))
+                                  .addSecs(2 * 3600);
+        editor->setDateTime(
+            QStringLiteral("date"), due.date(), due.time().hour(), due.time().minute());
         QVERIFY(click(awaitItem(scene, "editorSave")));
         QVERIFY(click(awaitItem(scene, "keepOnDevice")));
         QTRY_COMPARE(outbox->count(), 4);
         QVERIFY(awaitGone(scene, "keepOnDevice"));
-        // The new task is in the list at once, marked as waiting.
+        // The new task is in the list at once, marked as waiting, and its reminder is set.
         QVERIFY(awaitItem(scene, "keptChip"));
+        const QString keptReminder
+            = QStringLiteral("planner:%1").arg(NotificationService::KeptTaskIdBase);
+        const auto reminded = [&demo, &keptReminder] {
+            const auto *notifier = static_cast<RecordingNotifier *>(demo.notifications.notifier());
+            const auto pending = notifier->pending();
+            return std::any_of(pending.cbegin(), pending.cend(), [&](const auto &scheduled) {
+                return scheduled.notification.payload == keptReminder;
+            });
+        };
+        QTRY_VERIFY(reminded());
         grabAtWidths(demo.window, QStringLiteral("outbox-kept-row"));
         QTRY_VERIFY(findVisibleText(scene,
             QStringLiteral(

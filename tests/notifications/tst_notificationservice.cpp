@@ -251,6 +251,32 @@ private Q_SLOTS:
         QCOMPARE(scheduled.last().moment, at(QStringLiteral("2025-03-14T09:30:00+05:00")));
     }
 
+    // New tasks kept on the device are reminded with the service's at once, and at every later
+    // synchronisation, until they are no longer kept.
+    void keptTasksAreReminded()
+    {
+        const QVariantList planner{task(7, QStringLiteral("2025-03-14 10:00"))};
+        QVERIFY(!runTask(m_service->synchronize(planner, {})).error);
+        QCOMPARE(m_notifier->pending().size(), 1);
+        QVariantMap kept = task(0, QStringLiteral("2025-03-05 10:00:00"));
+        kept.remove(QStringLiteral("id"));
+        QVERIFY(!runTask(m_service->setKeptTasks({kept})).error);
+        const auto payloads = [this] {
+            QStringList found;
+            for (const auto &scheduled : m_notifier->pending())
+                found.append(scheduled.notification.payload);
+            return found;
+        };
+        const QString keptPayload
+            = QStringLiteral("planner:%1").arg(NotificationService::KeptTaskIdBase);
+        QCOMPARE(payloads(), QStringList({keptPayload, QStringLiteral("planner:7")}));
+        QVERIFY(!runTask(m_service->synchronize(planner, {})).error);
+        QCOMPARE(payloads(), QStringList({keptPayload, QStringLiteral("planner:7")}));
+
+        QVERIFY(!runTask(m_service->setKeptTasks({})).error);
+        QCOMPARE(payloads(), QStringList({QStringLiteral("planner:7")}));
+    }
+
     void synchronizeReadsThePreferencesEachTime()
     {
         const QVariantList planner{task(7, QStringLiteral("2025-03-14 10:00"))};
