@@ -115,6 +115,7 @@ Rectangle {
     Component {
         id: outboxPanel
         OutboxPanel {
+            onEditRequested: id => screen.home.editKept(id)
             onClosed: {
                 screen.outboxShown = null;
                 destroy();

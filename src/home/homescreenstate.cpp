@@ -246,6 +246,25 @@ void HomeScreenState::openResource(CrmSection::Section section, qint64 id)
     showPage(section, id, m_pageVersion);
 }
 
+void HomeScreenState::editKept(const QString &id)
+{
+    if (!m_outbox) return;
+    const auto &changes = m_outbox->changes();
+    const auto found = std::find_if(changes.cbegin(), changes.cend(),
+        [&id](const KeptChange &change) { return change.id == id; });
+    if (found == changes.cend()) return;
+    const CrmSection::Section section = CrmSection::forTargetType(found->resource);
+    if (found->action == KeptChange::Action::Update) {
+        // The record, with the kept values over it, where the agent edits it as any other.
+        openResource(section, found->recordId.toLongLong());
+        return;
+    }
+    select(section);
+    QVariantMap record = found->fields.toVariantMap();
+    record.insert(QStringLiteral("id"), Outbox::keptReference(found->id));
+    if (ResourcePageState *list = resourcePage()) list->edit(record);
+}
+
 void HomeScreenState::takeOfferedAction()
 {
     // The page that offered it; another page offers nothing.

@@ -118,6 +118,9 @@ public:
     // The section with this record in focus (0 for none); the version stays.
     Q_INVOKABLE void openResource(CrmSection::Section section, qint64 id = 0);
     Q_INVOKABLE void signOut();
+    // "Изменить" of a kept change: a new record opens in the editor of its section, where it
+    // is changed as kept; an edit opens its record in its section.
+    Q_INVOKABLE void editKept(const QString &id);
     // The snack bar's button of the page's last actionOffered().
     Q_INVOKABLE void takeOfferedAction();
 

@@ -7,11 +7,13 @@ import TezoCrm.Outbox
 
 // The changes kept on the device, in the order made: kind, title, when and state of each, the
 // service's message or, for a conflict, both values of each field with the agent's choice;
-// "Отправить сейчас" for all, "Отменить изменение" (asked first) for one.
+// "Отправить сейчас" for all, "Изменить" and "Отменить изменение" (asked first) for one.
 Dialog {
     id: panel
 
     required property Outbox outbox
+    // "Изменить" of a change, by its id.
+    signal editRequested(string id)
 
     objectName: "outboxPanel"
     title: "Изменения на устройстве"
@@ -106,6 +108,17 @@ Dialog {
                             textFormat: Text.PlainText
                             color: Theme.muted
                             font.pixelSize: 12
+                        }
+                        Button {
+                            objectName: "editKept"
+                            text: "Изменить"
+                            flat: true
+                            visible: !row.conflict
+                            Accessible.name: "Изменить: " + row.modelData.title
+                            onClicked: {
+                                panel.close();
+                                panel.editRequested(row.modelData.id);
+                            }
                         }
                         Button {
                             objectName: "cancelKept"

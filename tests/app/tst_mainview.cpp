@@ -796,8 +796,22 @@ private Q_SLOTS:
         QCOMPARE(rows.at(3).toMap().value(QStringLiteral("title")), taskName);
         QVERIFY(findVisibleText(dialogItem(panel), QStringLiteral("Ожидает отправки")));
         grabAtWidths(demo.window, QStringLiteral("outbox-panel"));
-        QVERIFY(click(findVisibleText(dialogItem(panel), QStringLiteral("Закрыть"))));
+        // "Изменить" of the paid mark opens the contract in its section.
+        QVERIFY(click(findVisibleItem(dialogItem(panel), "editKept")));
         QTRY_VERIFY(!findHeld(scene, "outboxPanel"));
+        QTRY_COMPARE(demo.home->section(), CrmSection::Contracts);
+        QCOMPARE(demo.home->focusId(), Json::recordId(contract));
+        // That of the new task opens it in the planner's editor; saved, it stays kept, changed.
+        demo.home->editKept(rows.at(3).toMap().value(QStringLiteral("id")).toString());
+        QTRY_VERIFY(demo.home->resourcePage() && demo.home->resourcePage()->editor());
+        ResourceEditorState *keptEditor = demo.home->resourcePage()->editor();
+        QCOMPARE(keptEditor->text(QStringLiteral("name")), taskName);
+        keptEditor->setText(QStringLiteral("name"), taskName + QStringLiteral(" и страховки"));
+        QVERIFY(click(awaitItem(scene, "editorSave")));
+        QTRY_COMPARE(outbox->rows().at(3).toMap().value(QStringLiteral("title")).toString(),
+            taskName + QStringLiteral(" и страховки"));
+        QCOMPARE(outbox->count(), 4);
+        QVERIFY(awaitGone(scene, "editorSave"));
 
         // Signing out asks first, and stays signed in when told so.
         QVERIFY(click(awaitItem(scene, "signOutButton")));
@@ -830,7 +844,7 @@ private Q_SLOTS:
         // Each once, on the service.
         TezoApi *api = demo.root->api();
         const QVariantMap task = onlyRecord(api, QStringLiteral("planner"), taskName);
-        QCOMPARE(task.value(QStringLiteral("name")), taskName);
+        QCOMPARE(task.value(QStringLiteral("name")), taskName + QStringLiteral(" и страховки"));
         const QVariantMap client = onlyRecord(api, QStringLiteral("clients"), clientName);
         QCOMPARE(client.value(QStringLiteral("name")), clientName);
         const QVariantMap vehicle = onlyRecord(api, QStringLiteral("vehicles"), vehicleModel);
