@@ -41,8 +41,8 @@ HomeScreenState::HomeScreenState(TezoApi *api, SessionController *session,
         // New tasks kept on the device get their reminders as soon as they are kept.
         m_keptTasksSync.setSingleShot(true);
         m_keptTasksSync.setInterval(FollowSentDelay);
-        connect(m_outbox.get(), &Outbox::changesChanged, &m_keptTasksSync,
-            qOverload<>(&QTimer::start));
+        connect(
+            m_outbox.get(), &Outbox::changesChanged, &m_keptTasksSync, qOverload<>(&QTimer::start));
         connect(&m_keptTasksSync, &QTimer::timeout, this, &HomeScreenState::remindKeptTasks);
     }
     connect(m_popups.get(), &SchedulerPopupsState::message, this, &HomeScreenState::message);

@@ -877,11 +877,12 @@ private Q_SLOTS:
 
         // Someone else changes the comment on the service, unseen by this window.
         MemorySecureStore otherStore;
-        otherStore.values() = static_cast<MemorySecureStore *>(demo.root->api()->storage())->values();
+        otherStore.values()
+            = static_cast<MemorySecureStore *>(demo.root->api()->storage())->values();
         TezoApi other(demo.service.baseUrl(), &otherStore);
         QVERIFY(runTask(other.hasSession()).value.value_or(false));
-        QVERIFY(runTask(other.update(QStringLiteral("contracts"), id,
-                            {{QStringLiteral("comment"), theirs}}))
+        QVERIFY(runTask(
+            other.update(QStringLiteral("contracts"), id, {{QStringLiteral("comment"), theirs}}))
                     .value);
 
         // The agent's comment, typed while the service is down, kept.
