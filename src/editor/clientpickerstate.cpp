@@ -93,7 +93,7 @@ void ClientPickerState::showResults(const QString &query)
                        return value.toString().contains(query, Qt::CaseInsensitive);
                    });
             if (!matches) continue;
-            client.insert(QStringLiteral("id"), Outbox::keptReference(change.id));
+            client.insert(QStringLiteral("id"), keptReference(change.id));
             client.insert(QStringLiteral("_kept"), true);
             m_results.append(client);
         }

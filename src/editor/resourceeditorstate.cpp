@@ -280,7 +280,7 @@ void ResourceEditorState::chooseClient(const QVariantMap &client)
     if (m_saving) return; // what is being sent stays as it was sent
     const QString idText = Json::textForm(client.value(QStringLiteral("id")));
     // A new client kept on the device is named so until the service gives them an id.
-    const bool kept = idText.startsWith(QLatin1String("kept:")) && m_outbox;
+    const bool kept = !keptIdIn(idText).isEmpty() && m_outbox;
     bool ok = false;
     const qint64 id = idText.toLongLong(&ok, 10);
     if (!kept && (!ok || id <= 0)) return;
@@ -423,8 +423,7 @@ QCoro::Task<bool> ResourceEditorState::save(bool anyway)
 {
     // A new record kept on the device stays there, changed, until it is sent; so does one for
     // a client kept there, until the client is sent.
-    if (!m_keptId.isEmpty()
-        || m_texts.value(QStringLiteral("client_id")).startsWith(QLatin1String("kept:"))) {
+    if (!m_keptId.isEmpty() || !keptIdIn(m_texts.value(QStringLiteral("client_id"))).isEmpty()) {
         co_return co_await keepOnDevice();
     }
     if (m_saving || !checkFields()) co_return false;

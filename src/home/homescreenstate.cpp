@@ -261,7 +261,7 @@ void HomeScreenState::editKept(const QString &id)
     }
     select(section);
     QVariantMap record = found->fields.toVariantMap();
-    record.insert(QStringLiteral("id"), Outbox::keptReference(found->id));
+    record.insert(QStringLiteral("id"), keptReference(found->id));
     if (ResourcePageState *list = resourcePage()) list->edit(record);
 }
 

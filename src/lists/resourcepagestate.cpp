@@ -25,8 +25,8 @@ void ResourcePageState::openEditor(const QVariantMap &record, const QString &sav
         showMessage(savedMessage);
     });
     m_editor->setOutbox(m_outbox);
-    const QString id = Json::textForm(record.value(QStringLiteral("id")));
-    if (id.startsWith(QLatin1String("kept:"))) m_editor->editKept(id.mid(5));
+    const QString keptId = keptIdIn(Json::textForm(record.value(QStringLiteral("id"))));
+    if (!keptId.isEmpty()) m_editor->editKept(keptId);
     connect(m_editor, &ResourceEditorState::kept, this, [this] {
         closeEditor();
         showMessage(keptOnDeviceMessage());

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int Version = 1;
 
+const QLatin1String KeptPrefix("kept:");
+
 const std::array<QLatin1String, 4> Resources{QLatin1String("clients"), QLatin1String("vehicles"),
     QLatin1String("contracts"), QLatin1String("planner")};
 
@@ -111,6 +113,16 @@ std::optional<KeptChange> fromJson(const QJsonValue &value)
 }
 
 } // namespace
+
+QString keptReference(const QString &id)
+{
+    return KeptPrefix + id;
+}
+
+QString keptIdIn(const QString &text)
+{
+    return text.startsWith(KeptPrefix) ? text.mid(KeptPrefix.size()) : QString();
+}
 
 QString keptOnDeviceMessage()
 {

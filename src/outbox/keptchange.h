@@ -42,6 +42,12 @@ struct KeptChangesReading {
     QString error;
 };
 
+// "kept:<id>": how a new record kept on the device is named until the service gives it an id
+// (the id of its row in a list, a vehicle's or contract's client field naming a kept new client).
+[[nodiscard]] QString keptReference(const QString &id);
+// The kept change's id in such a name; empty for any other text.
+[[nodiscard]] QString keptIdIn(const QString &text);
+
 // The key the kept changes of the user are stored under.
 [[nodiscard]] QString keptChangesKey(qint64 userId);
 

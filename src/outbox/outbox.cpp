@@ -14,13 +14,10 @@
 
 namespace {
 
-const QLatin1String KeptPrefix("kept:");
-
 QString recordKey(const KeptChange &change)
 {
-    const QString record = change.action == KeptChange::Action::Create
-        ? Outbox::keptReference(change.id)
-        : change.recordId;
+    const QString record
+        = change.action == KeptChange::Action::Create ? keptReference(change.id) : change.recordId;
     return change.resource + QLatin1Char('/') + record;
 }
 
@@ -29,8 +26,8 @@ QStringList keptReferences(const KeptChange &change)
 {
     QStringList ids;
     for (auto it = change.fields.constBegin(); it != change.fields.constEnd(); ++it) {
-        const QString text = it.value().toString();
-        if (text.startsWith(KeptPrefix)) ids.append(text.mid(KeptPrefix.size()));
+        const QString id = keptIdIn(it.value().toString());
+        if (!id.isEmpty()) ids.append(id);
     }
     return ids;
 }
@@ -141,11 +138,6 @@ Outbox::Outbox(TezoApi *api, SecureStore *store, qint64 userId, Clock clock, QOb
             },
             Qt::QueuedConnection);
     }
-}
-
-QString Outbox::keptReference(const QString &id)
-{
-    return KeptPrefix + id;
 }
 
 QString Outbox::countText() const

@@ -99,8 +99,6 @@ public:
     Q_INVOKABLE void cancelChange(const QString &id);
     Q_INVOKABLE void resolveField(const QString &id, const QString &key, bool keepMine);
 
-    // "kept:<id>": how a kept new client is named in the changes made for it before it exists.
-    [[nodiscard]] static QString keptReference(const QString &id);
 
 Q_SIGNALS:
     void changesChanged();

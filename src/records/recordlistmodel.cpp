@@ -64,7 +64,7 @@ void RecordListModel::setKept(const QList<KeptChange> &changes)
         if (change.resource != m_definition.path()) continue;
         if (change.action == KeptChange::Action::Create) {
             QJsonObject record = change.fields;
-            record.insert(QStringLiteral("id"), QStringLiteral("kept:") + change.id);
+            record.insert(QStringLiteral("id"), keptReference(change.id));
             record.insert(QStringLiteral("_kept"), true);
             creates.append(record);
         } else {

@@ -324,9 +324,9 @@ void RecordListState::setKeptChanges(const QList<KeptChange> &changes)
 QCoro::Task<> RecordListState::remove(QVariantMap record)
 {
     // A new record kept on the device: deleting it is dropping the change.
-    const QString keptId = Json::textForm(record.value(QStringLiteral("id")));
-    if (keptId.startsWith(QLatin1String("kept:"))) {
-        co_await cancelKept(keptId.mid(5));
+    if (QString keptId = keptIdIn(Json::textForm(record.value(QStringLiteral("id"))));
+        !keptId.isEmpty()) {
+        co_await cancelKept(std::move(keptId));
         co_return;
     }
     const qint64 id = Json::recordId(record);

@@ -100,7 +100,7 @@ private Q_SLOTS:
         Outbox outbox(m_client->api.get(), m_client->store.get(), 7);
         QVERIFY(runTask(outbox.load()).finished);
         const QString client = *runTask(outbox.keep(newClient())).value;
-        runTask(outbox.keep(newVehicle(Outbox::keptReference(client))));
+        runTask(outbox.keep(newVehicle(keptReference(client))));
         runTask(outbox.keep(newSum()));
         QTRY_VERIFY(!outbox.sending());
         QCOMPARE(outbox.count(), 3);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         Outbox outbox(m_client->api.get(), m_client->store.get(), 7);
         QVERIFY(runTask(outbox.load()).finished);
         const QString client = *runTask(outbox.keep(newClient())).value;
-        runTask(outbox.keep(newVehicle(Outbox::keptReference(client))));
+        runTask(outbox.keep(newVehicle(keptReference(client))));
         QTRY_VERIFY(!outbox.sending());
         QCOMPARE(outbox.count(), 2);
         QVERIFY(outbox.changes().constFirst().sentWithoutAnswer);
@@ -229,7 +229,7 @@ private Q_SLOTS:
         runTask(outbox.keep(newClient()));
         // Made for the client: waits while the client is not sent.
         const QString client = outbox.changes().constFirst().id;
-        runTask(outbox.keep(newVehicle(Outbox::keptReference(client))));
+        runTask(outbox.keep(newVehicle(keptReference(client))));
         runTask(outbox.keep(newSum()));
         QTRY_VERIFY(!outbox.sending());
         QTRY_COMPARE(int(outbox.changes().constFirst().state), state);
