@@ -99,7 +99,6 @@ public:
     Q_INVOKABLE void cancelChange(const QString &id);
     Q_INVOKABLE void resolveField(const QString &id, const QString &key, bool keepMine);
 
-
 Q_SIGNALS:
     void changesChanged();
     void sendingChanged();
