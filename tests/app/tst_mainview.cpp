@@ -233,6 +233,19 @@ struct DemoWindow {
         return open(std::move(store)) && awaitHome();
     }
 
+    // The list page of a section, opened as a navigation choice opens it, once it is shown.
+    ResourcePageState *openList(CrmSection::Section section)
+    {
+        home->openResource(section);
+        const QString path = CrmSection::resourcePath(section);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                return home->resourcePage() && home->resourcePage()->definition().path() == path;
+            },
+            5000);
+        return shown ? home->resourcePage() : nullptr;
+    }
+
     DemoServiceProcess service;
     NotificationService notifications;
     std::unique_ptr<TezoCrmApp> root;
@@ -497,9 +510,7 @@ private Q_SLOTS:
         const qint64 clientsBefore = serviceTotal(api, QStringLiteral("clients"));
         QVERIFY(contractsBefore > 0 && clientsBefore > 0);
 
-        demo.home->openResource(CrmSection::Contracts);
-        QTRY_VERIFY(demo.home->resourcePage()
-            && demo.home->resourcePage()->definition().path() == QStringLiteral("contracts"));
+        QVERIFY(demo.openList(CrmSection::Contracts));
         ResourcePageState *contracts = demo.home->resourcePage();
         QTRY_VERIFY_WITH_TIMEOUT(!contracts->loading(), 10000);
         QVERIFY(click(awaitItem(scene, "pageMenu")));
@@ -688,13 +699,9 @@ private Q_SLOTS:
         QQuickItem *scene = demo.window->contentItem();
         // The planner's and the contracts' first look, saved on the device while the service
         // answered.
-        demo.home->openResource(CrmSection::Planner);
-        QTRY_VERIFY(demo.home->resourcePage()
-            && demo.home->resourcePage()->definition().path() == QStringLiteral("planner"));
+        QVERIFY(demo.openList(CrmSection::Planner));
         QTRY_VERIFY_WITH_TIMEOUT(!demo.home->resourcePage()->loading(), 10000);
-        demo.home->openResource(CrmSection::Contracts);
-        QTRY_VERIFY(demo.home->resourcePage()
-            && demo.home->resourcePage()->definition().path() == QStringLiteral("contracts"));
+        QVERIFY(demo.openList(CrmSection::Contracts));
         ResourcePageState *contracts = demo.home->resourcePage();
         QTRY_VERIFY_WITH_TIMEOUT(!contracts->loading() && contracts->model()->count() > 0, 10000);
         const QVariantMap contract = contracts->model()->record(0);
@@ -709,9 +716,7 @@ private Q_SLOTS:
         QTRY_COMPARE(outbox->count(), 1);
 
         // A new client, kept from the editor, and a vehicle for them, kept at once.
-        demo.home->openResource(CrmSection::Clients);
-        QTRY_VERIFY(demo.home->resourcePage()
-            && demo.home->resourcePage()->definition().path() == QStringLiteral("clients"));
+        QVERIFY(demo.openList(CrmSection::Clients));
         demo.home->resourcePage()->edit();
         QTRY_VERIFY(demo.home->resourcePage()->editor());
         ResourceEditorState *clientEditor = demo.home->resourcePage()->editor();
@@ -722,9 +727,7 @@ private Q_SLOTS:
         QTRY_COMPARE(outbox->count(), 2);
         QVERIFY(awaitGone(scene, "keepOnDevice"));
 
-        demo.home->openResource(CrmSection::Vehicles);
-        QTRY_VERIFY(demo.home->resourcePage()
-            && demo.home->resourcePage()->definition().path() == QStringLiteral("vehicles"));
+        QVERIFY(demo.openList(CrmSection::Vehicles));
         demo.home->resourcePage()->edit();
         QTRY_VERIFY(demo.home->resourcePage()->editor());
         ResourceEditorState *vehicleEditor = demo.home->resourcePage()->editor();
@@ -743,9 +746,7 @@ private Q_SLOTS:
         QTRY_COMPARE(outbox->count(), 3);
 
         // A new task, typed and saved in the editor, then kept from it.
-        demo.home->openResource(CrmSection::Planner);
-        QTRY_VERIFY(demo.home->resourcePage()
-            && demo.home->resourcePage()->definition().path() == QStringLiteral("planner"));
+        QVERIFY(demo.openList(CrmSection::Planner));
         ResourcePageState *planner = demo.home->resourcePage();
         planner->edit();
         QTRY_VERIFY(planner->editor());
@@ -867,9 +868,7 @@ private Q_SLOTS:
         DemoWindow demo;
         QVERIFY2(demo.start(), qPrintable(demo.problem));
         QQuickItem *scene = demo.window->contentItem();
-        demo.home->openResource(CrmSection::Contracts);
-        QTRY_VERIFY(demo.home->resourcePage()
-            && demo.home->resourcePage()->definition().path() == QStringLiteral("contracts"));
+        QVERIFY(demo.openList(CrmSection::Contracts));
         ResourcePageState *contracts = demo.home->resourcePage();
         QTRY_VERIFY_WITH_TIMEOUT(!contracts->loading() && contracts->model()->count() > 0, 10000);
         const QVariantMap contract = contracts->model()->record(0);
