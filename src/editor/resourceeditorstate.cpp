@@ -507,14 +507,10 @@ QCoro::Task<bool> ResourceEditorState::keepOnDevice()
         Q_EMIT message(QStringLiteral("Изменений нет"));
         co_return false;
     }
-    QStringList title;
-    for (const QString &key : m_definition.titleFields()) {
-        const QString text = m_texts.value(key).trimmed();
-        if (!text.isEmpty()) title.append(text);
-    }
-    if (title.isEmpty()) title.append(Json::displayText(m_record.value(QStringLiteral("numb"))));
-    change.title = title.join(QLatin1Char(' ')).trimmed();
-    if (change.title.isEmpty()) change.title = m_definition.singular();
+    QVariantMap named = m_record;
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        named.insert(it.key(), it.value());
+    change.title = m_definition.nameOf(named);
 
     QPointer self(this);
     m_saving = true;

@@ -111,6 +111,7 @@ void ResourcePageState::openImport()
 {
     if (!canImport() || m_import) return;
     m_import = new ImportWizardState(api(), definition().kind(), this);
+    m_import->setOutbox(m_outbox);
     connect(m_import, &ImportWizardState::message, this, &PageState::message);
     connect(m_import, &ImportWizardState::recordsCreated, this, [this] {
         reload();

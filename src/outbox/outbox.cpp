@@ -203,24 +203,41 @@ QCoro::Task<> Outbox::load()
 
 QCoro::Task<QString> Outbox::keep(KeptChange change)
 {
+    QList<KeptChange> one;
+    one.append(std::move(change));
+    const QList<QString> ids = co_await keepAll(std::move(one));
+    co_return ids.value(0);
+}
+
+QCoro::Task<QList<QString>> Outbox::keepAll(QList<KeptChange> changes)
+{
     QPointer self(this);
-    change.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    change.madeAt = currentDateTime(m_clock);
-    change.state = KeptChange::State::Waiting;
-    change.sentWithoutAnswer = false;
-    const QString id = change.id;
-    m_changes.append(std::move(change));
+    const QDateTime now = currentDateTime(m_clock);
+    QList<QString> ids;
+    ids.reserve(changes.size());
+    for (KeptChange &change : changes) {
+        if (change.id.isEmpty()) change.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        change.madeAt = now;
+        change.state = KeptChange::State::Waiting;
+        change.message.clear();
+        change.service = {};
+        ids.append(change.id);
+    }
+    m_changes.append(std::move(changes));
     try {
         co_await write();
     } catch (const SecureStoreError &) {
-        if (self && indexOf(id) >= 0) m_changes.removeAt(indexOf(id));
+        if (self) {
+            m_changes.removeIf(
+                [&ids](const KeptChange &change) { return ids.contains(change.id); });
+        }
         throw;
     }
-    if (!self) co_return id;
+    if (!self) co_return ids;
     changed();
     m_nextRetry = FirstRetry;
     startDetached(sendAll(), "Sending kept changes");
-    co_return id;
+    co_return ids;
 }
 
 QCoro::Task<> Outbox::amend(QString id, QJsonObject fields, QString title)

@@ -79,6 +79,10 @@ public:
     // Keeps a change at the end of the list, with an id and the moment it was made; returns the
     // id. A store that refuses the write throws SecureStoreError and nothing is kept.
     QCoro::Task<QString> keep(KeptChange change);
+    // The same for several changes in one write, in their order; a change that comes with an id
+    // keeps it (so that a later one can name it as "kept:<id>"). A create given as possibly sent
+    // already stays so, and is looked for on the service before it is sent.
+    QCoro::Task<QList<QString>> keepAll(QList<KeptChange> changes);
     // Replaces the fields and title of a change not yet sent (its "Изменить"); an edit's values
     // seen stay. A refused write throws SecureStoreError and the change stays as it was.
     QCoro::Task<> amend(QString id, QJsonObject fields, QString title);

@@ -359,9 +359,7 @@ QCoro::Task<> RecordListState::change(QVariantMap record, QVariantMap changes, Q
         kept.resource = m_definition.path();
         kept.action = KeptChange::Action::Update;
         kept.recordId = QString::number(id);
-        kept.title = joinRecordValues(record, m_definition.titleFields());
-        if (kept.title.isEmpty())
-            kept.title = Json::displayText(record.value(QStringLiteral("numb")));
+        kept.title = m_definition.nameOf(record);
         for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
             kept.fields.insert(it.key(), QJsonValue::fromVariant(it.value()));
             kept.seen.insert(it.key(), QJsonValue::fromVariant(record.value(it.key())));

@@ -1,5 +1,8 @@
 #include "resourcedefinition.h"
 
+#include "crmformatters.h"
+#include "json.h"
+
 #include <utility>
 
 RecordKind::Kind RecordKind::fromPath(QStringView path)
@@ -39,4 +42,11 @@ QVariantList ResourceDefinition::fieldList() const
         list.append(QVariant::fromValue(field));
     }
     return list;
+}
+
+QString ResourceDefinition::nameOf(const QVariantMap &record) const
+{
+    QString name = joinRecordValues(record, m_titleFields);
+    if (name.isEmpty()) name = Json::displayText(record.value(QStringLiteral("numb")));
+    return name.isEmpty() ? m_singular : name;
 }

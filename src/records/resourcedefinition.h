@@ -57,6 +57,9 @@ public:
     [[nodiscard]] const QList<ResourceField> &fields() const { return m_fields; }
     [[nodiscard]] const QStringList &titleFields() const { return m_titleFields; }
     [[nodiscard]] const QStringList &subtitleFields() const { return m_subtitleFields; }
+    // What the record is called where it is named alone (a change kept on the device): its title
+    // fields' values, else its policy number, else the kind's noun.
+    [[nodiscard]] QString nameOf(const QVariantMap &record) const;
 
     // The field that edits the key; null when no field does.
     [[nodiscard]] const ResourceField *field(QStringView key) const;

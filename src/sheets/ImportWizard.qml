@@ -377,7 +377,10 @@ Dialog {
                 textFormat: Text.PlainText
                 color: Theme.cautionText
                 text: dialog.wizard.stopReason
-                      + ". Созданные записи сохранены; «Продолжить» отправит остальные."
+                      + ". Созданные записи сохранены; «Продолжить» отправит остальные"
+                      + (dialog.wizard.canKeep
+                         ? ", а «Сохранить на устройстве» сохранит их здесь: они будут отправлены при подключении."
+                         : ".")
             }
             ListView {
                 id: reportList
@@ -468,6 +471,15 @@ Dialog {
                 text: "Готово"
                 Accessible.name: "Закрыть импорт"
                 onClicked: dialog.reject()
+            }
+            Button {
+                objectName: "importKeep"
+                visible: dialog.step === ImportWizardState.Report && dialog.wizard.canKeep
+                text: "Сохранить на устройстве"
+                flat: true
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Сохранить неотправленные строки на устройстве"
+                onClicked: dialog.wizard.requestKeep()
             }
             FilledButton {
                 objectName: "importNext"

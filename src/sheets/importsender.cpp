@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +89,8 @@ struct ImportSender::Run {
     qsizetype nextRow = 0;
     bool sendingRows = false;
     QString stopReason;
+    bool unreachable = false;
+    QSet<QString> unanswered;
     QList<QString> createdContractIds;
     bool journalChanged = false;
     bool journalWriting = false;
@@ -233,8 +236,8 @@ QCoro::Task<ImportReport> ImportSender::send(ImportPlan plan)
         co_await saveJournal(run);
     }
     if (!self) throw OperationCancelled();
-    co_return ImportReport{
-        run.outcomes, run.stopReason, run.createdContractIds, run.journal.clients.size()};
+    co_return ImportReport{run.outcomes, run.stopReason, run.unreachable, run.createdContractIds,
+        run.journal.clients, run.unanswered};
 }
 
 QCoro::Task<> ImportSender::work(Run &run)
@@ -254,6 +257,7 @@ QCoro::Task<> ImportSender::work(Run &run)
             } else if (!created.failure.isEmpty()) {
                 run.clientFailures.insert(key, created.failure);
             } else {
+                if (created.unanswered) run.unanswered.insert(key);
                 co_return; // stopped
             }
         } else {
@@ -285,6 +289,7 @@ QCoro::Task<> ImportSender::work(Run &run)
                 outcome.status = ImportOutcome::Status::Failed;
                 outcome.message = created.failure;
             } else {
+                if (created.unanswered) run.unanswered.insert(row.fingerprint);
                 co_return; // stopped: the row stays unsent
             }
         }
@@ -322,13 +327,24 @@ QCoro::Task<ImportSender::Created> ImportSender::create(
         if (!status) {
             run.stopReason = QStringLiteral(
                 "Нет соединения с TEZO CRM: импорт остановлен, его можно продолжить");
-            co_return {};
+            run.unreachable = true;
+            co_return {{}, {}, true};
         }
         if (*status == 401) {
             run.stopReason = QStringLiteral("Сеанс завершён: войдите снова и продолжите импорт");
             co_return {};
         }
         co_return {{}, refused->message()};
+    }
+}
+
+QCoro::Task<> ImportSender::forget()
+{
+    if (!m_api || !m_api->storage() || m_journalKey.isEmpty()) co_return;
+    try {
+        co_await m_api->storage()->remove(m_journalKey);
+    } catch (const SecureStoreError &error) {
+        qWarning("The import's journal could not be removed: %s", error.what());
     }
 }
 
@@ -351,4 +367,48 @@ QCoro::Task<> ImportSender::saveJournal(Run &run)
         qWarning("The import's journal could not be written: %s", error.what());
     }
     run.journalWriting = false;
+}
+
+QList<KeptChange> keptImportChanges(
+    RecordKind::Kind kind, const ImportPlan &plan, const ImportReport &report)
+{
+    const bool contracts = kind == RecordKind::Contracts;
+    const ResourceDefinition &definition = contracts ? contractsDefinition() : clientsDefinition();
+    const auto kept = [&report](const ResourceDefinition &of, const QVariantMap &values,
+                          const QString &sentKey) {
+        KeptChange change;
+        change.resource = of.path();
+        change.action = KeptChange::Action::Create;
+        change.title = of.nameOf(values);
+        for (const auto &[key, value] : bodyOf(of, values))
+            change.fields.insert(key, value);
+        change.sentWithoutAnswer = report.unanswered.contains(sentKey);
+        return change;
+    };
+    QList<KeptChange> clients;
+    QList<KeptChange> records;
+    QHash<QString, QString> keptClients; // a new client's key: its kept change's id
+    for (const ImportOutcome &outcome : report.outcomes) {
+        if (outcome.status != ImportOutcome::Status::NotSent) continue;
+        const auto row = std::find_if(plan.rows.cbegin(), plan.rows.cend(),
+            [&outcome](const ImportRow &row) { return row.index == outcome.index; });
+        if (row == plan.rows.cend() || !row->willBeCreated()) continue;
+        QVariantMap values = row->values;
+        if (contracts && row->clientKey.startsWith(QLatin1String("new:"))) {
+            QString clientId = report.createdClients.value(row->clientKey);
+            if (clientId.isEmpty()) {
+                QString &keptId = keptClients[row->clientKey];
+                if (keptId.isEmpty()) {
+                    KeptChange client = kept(clientsDefinition(), row->client, row->clientKey);
+                    client.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                    keptId = client.id;
+                    clients.append(std::move(client));
+                }
+                clientId = keptReference(keptId);
+            }
+            values.insert(QStringLiteral("client_id"), clientId);
+        }
+        records.append(kept(definition, values, row->fingerprint));
+    }
+    return clients + records;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importplan.h"
+#include "keptchange.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class TezoApi;
 
@@ -27,7 +29,8 @@ struct ImportJournal {
 
 // How each row ended.
 struct ImportOutcome {
-    enum class Status : quint8 { Created, Skipped, Failed, NotSent };
+    // Kept: not sent, kept on the device to be sent when the service answers again.
+    enum class Status : quint8 { Created, Skipped, Failed, NotSent, Kept };
 
     qsizetype index = 0; // in the table's rows
     int line = 0;
@@ -43,9 +46,15 @@ struct ImportReport {
     // Empty when every row was tried; else why the import stopped (stopped by the agent, the
     // connection lost, the session ended) and it can go on later.
     QString stopReason;
+    // It stopped because the service could not be reached.
+    bool unreachable = false;
     QList<QString> createdContractIds;
-    // New clients created for the contracts, by this sending and by any stopped one before it.
-    qsizetype createdClients = 0;
+    // New clients created for the contracts, by this sending and by any stopped one before it:
+    // the id of each by its key.
+    QHash<QString, QString> createdClients;
+    // The rows (by fingerprint) and new clients (by key) whose create went out and whose answer
+    // never came: the service may hold them.
+    QSet<QString> unanswered;
 
     [[nodiscard]] qsizetype count(ImportOutcome::Status status) const;
 };
@@ -70,6 +79,9 @@ public:
 
     // Stops starting requests; those on their way finish and are remembered.
     void stop();
+    // The import of this file is over though rows were left unsent (kept on the device to be sent
+    // later): its journal goes, and "Продолжить" has nothing to go on with.
+    QCoro::Task<> forget();
 
     [[nodiscard]] qsizetype done() const { return m_done; }
     [[nodiscard]] qsizetype total() const { return m_total; }
@@ -87,6 +99,7 @@ private:
     struct Created {
         QString id;
         QString failure;
+        bool unanswered = false; // the request went out and the connection was lost
     };
 
     QCoro::Task<> work(Run &run);
@@ -105,3 +118,10 @@ private:
     qsizetype m_total = 0;
     QElapsedTimer m_clock;
 };
+
+// The rows a stopped import did not send, as changes to keep on the device, in the order they are
+// to be sent: each new client the rows need and the import has not created (once), then the rows,
+// a contract naming its kept client as "kept:<id>". A create whose answer never came is kept as
+// possibly sent, to be looked for on the service first.
+[[nodiscard]] QList<KeptChange> keptImportChanges(
+    RecordKind::Kind kind, const ImportPlan &plan, const ImportReport &report);

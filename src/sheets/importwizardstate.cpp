@@ -4,7 +4,9 @@
 #include "detached.h"
 #include "importvalues.h"
 #include "operationcancelled.h"
+#include "outbox.h"
 #include "recordliststate.h"
+#include "securestoreerror.h"
 #include "sheetreader.h"
 #include "sheetwriter.h"
 #include "tezoapi.h"
@@ -48,6 +50,8 @@ QString statusText(ImportOutcome::Status status)
         return QStringLiteral("Пропущена");
     case ImportOutcome::Status::Failed:
         return QStringLiteral("Ошибка");
+    case ImportOutcome::Status::Kept:
+        return QStringLiteral("Сохранена на устройстве");
     case ImportOutcome::Status::NotSent:
         break;
     }
@@ -417,6 +421,54 @@ QCoro::Task<bool> ImportWizardState::send()
     co_return true;
 }
 
+void ImportWizardState::setOutbox(Outbox *outbox)
+{
+    if (m_outbox == outbox) return;
+    m_outbox = outbox;
+    Q_EMIT reportChanged();
+}
+
+bool ImportWizardState::canKeep() const
+{
+    return m_outbox && m_sender && m_step == Report && m_report.unreachable
+        && m_report.count(ImportOutcome::Status::NotSent) > 0;
+}
+
+QCoro::Task<bool> ImportWizardState::keepOnDevice()
+{
+    if (!canKeep() || m_keeping) co_return false;
+    QPointer self(this);
+    m_keeping = true;
+    setError({});
+    bool kept = false;
+    try {
+        co_await m_outbox->keepAll(keptImportChanges(m_kind, m_plan, m_report));
+        kept = true;
+    } catch (const SecureStoreError &error) {
+        if (self) setError(notKeptMessage(error.message()));
+    }
+    if (!self) co_return kept;
+    m_keeping = false;
+    if (!kept) co_return false;
+    // Kept, the rows are the outbox's to send: going on with the import would send them again.
+    for (ImportOutcome &outcome : m_report.outcomes) {
+        if (outcome.status == ImportOutcome::Status::NotSent)
+            outcome.status = ImportOutcome::Status::Kept;
+    }
+    m_report.stopReason.clear();
+    m_report.unreachable = false;
+    co_await m_sender->forget();
+    if (!self) co_return true;
+    Q_EMIT reportChanged();
+    Q_EMIT message(keptOnDeviceMessage());
+    co_return true;
+}
+
+void ImportWizardState::requestKeep()
+{
+    startDetached(keepOnDevice(), "Keeping an import's rows on the device");
+}
+
 void ImportWizardState::requestSend()
 {
     startDetached(send(), "Importing a spreadsheet");
@@ -441,11 +493,14 @@ QString ImportWizardState::reportSummary() const
     const auto count = [this](ImportOutcome::Status status) { return m_report.count(status); };
     QString text = QStringLiteral("Создано: %1; пропущено: %2; с ошибкой: %3")
                        .arg(importedText(
-                           m_kind, count(ImportOutcome::Status::Created), m_report.createdClients))
+                           m_kind, count(ImportOutcome::Status::Created), m_report.createdClients.size()))
                        .arg(count(ImportOutcome::Status::Skipped))
                        .arg(count(ImportOutcome::Status::Failed));
     if (const qsizetype left = count(ImportOutcome::Status::NotSent); left > 0) {
         text += QStringLiteral("; не отправлено: %1").arg(left);
+    }
+    if (const qsizetype kept = count(ImportOutcome::Status::Kept); kept > 0) {
+        text += QStringLiteral("; сохранено на устройстве: %1").arg(kept);
     }
     return text;
 }
@@ -454,7 +509,11 @@ QVariantList ImportWizardState::reportRows() const
 {
     QVariantList rows;
     for (const ImportOutcome &outcome : m_report.outcomes) {
-        if (outcome.status == ImportOutcome::Status::Created) continue;
+        // Created and kept rows are counted in the summary; the list is of what needs a look.
+        if (outcome.status == ImportOutcome::Status::Created
+            || outcome.status == ImportOutcome::Status::Kept) {
+            continue;
+        }
         rows.append(QVariantMap{{QStringLiteral("line"), outcome.line},
             {QStringLiteral("status"), statusText(outcome.status)},
             {QStringLiteral("message"), outcome.message}});

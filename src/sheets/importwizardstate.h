@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class Outbox;
 class TezoApi;
 
 // The import of a spreadsheet into the clients' or the contracts' list, step by step: the file
@@ -65,6 +66,9 @@ private:
     Q_PROPERTY(QString reportSummary READ reportSummary NOTIFY reportChanged)
     Q_PROPERTY(QString stopReason READ stopReason NOTIFY reportChanged)
     Q_PROPERTY(QVariantList reportRows READ reportRows NOTIFY reportChanged)
+    // Stopped because the service could not be reached, the rows not sent can be kept on the
+    // device and sent from there when it answers again.
+    Q_PROPERTY(bool canKeep READ canKeep NOTIFY reportChanged)
 
 public:
     ImportWizardState(TezoApi *api, RecordKind::Kind kind, QObject *parent = nullptr);
@@ -91,6 +95,10 @@ public:
     [[nodiscard]] QString reportSummary() const;
     [[nodiscard]] const QString &stopReason() const { return m_report.stopReason; }
     [[nodiscard]] QVariantList reportRows() const;
+    [[nodiscard]] bool canKeep() const;
+
+    // Where rows an unreachable service stopped can be kept; none: they cannot.
+    void setOutbox(Outbox *outbox);
 
     [[nodiscard]] const ImportPlan &plan() const { return m_plan; }
     [[nodiscard]] const ImportReport &report() const { return m_report; }
@@ -115,6 +123,11 @@ public:
     // a stopped import of the same file ended.
     QCoro::Task<bool> send();
     Q_INVOKABLE void requestSend();
+    // Keeps the rows a lost connection stopped (and the new clients they need) on the device, to
+    // be sent when the service answers again; the import is then over. A store that refuses the
+    // write says so in error() and the rows stay as they were.
+    QCoro::Task<bool> keepOnDevice();
+    Q_INVOKABLE void requestKeep();
     Q_INVOKABLE void stop();
     // A step back: from the check to the columns, from the columns to the file.
     Q_INVOKABLE void back();
@@ -164,4 +177,6 @@ private:
     // would spend on frames what the sending needs.
     QTimer m_progressPace;
     ImportReport m_report;
+    QPointer<Outbox> m_outbox;
+    bool m_keeping = false;
 };

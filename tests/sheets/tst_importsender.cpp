@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(report->outcomes.at(3).message,
             QStringLiteral("Начало договора: дата не читается («вчера»)"));
         QCOMPARE(report->createdContractIds.size(), 3);
-        QCOMPARE(report->createdClients, 1);
+        QCOMPARE(report->createdClients.size(), 1);
         QCOMPARE(sender.done(), 4); // one client and three contracts
         QCOMPARE(sender.total(), 4);
 
@@ -212,6 +212,63 @@ private Q_SLOTS:
         ImportSender other(m_client->api.get(), RecordKind::Contracts, QStringLiteral("file-2"));
         QVERIFY(runTask(other.send(plan)).value);
         QCOMPARE(posts(*m_client->service, Clients).size(), 1);
+    }
+
+    void stoppedRowsAreKeptForLater_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("the new client's create lost") << Clients;
+        QTest::newRow("the contracts' creates lost") << Contracts;
+    }
+
+    // The rows a lost connection stopped become changes kept on the device: the new client not
+    // created first, then the contracts in the rows' order, naming it as kept; every create that
+    // went out unanswered is kept as possibly sent, to be looked for before it is sent again.
+    void stoppedRowsAreKeptForLater()
+    {
+        QFETCH(QString, cut);
+        m_client->service->on(Post, cut, {.mode = FakeService::Reply::Mode::Cut});
+        const ImportPlan plan = fourPolicies();
+        ImportSender sender(m_client->api.get(), RecordKind::Contracts, QStringLiteral("file-1"));
+        const auto report = runTask(sender.send(plan)).value;
+        QVERIFY(report);
+        QVERIFY(report->unreachable);
+        QCOMPARE(report->count(Status::NotSent), 3);
+
+        const QList<KeptChange> kept = keptImportChanges(RecordKind::Contracts, plan, *report);
+        const bool clientLost = cut == Clients;
+        QCOMPARE(kept.size(), clientLost ? 4 : 3);
+        QStringList numbers;
+        QStringList clientIds;
+        qsizetype possiblySent = 0;
+        for (const KeptChange &contract : kept.mid(clientLost ? 1 : 0)) {
+            QCOMPARE(contract.resource, QStringLiteral("contracts"));
+            QCOMPARE(contract.action, KeptChange::Action::Create);
+            numbers.append(contract.fields.value(QStringLiteral("numb")).toString());
+            clientIds.append(contract.fields.value(QStringLiteral("client_id")).toString());
+            if (contract.sentWithoutAnswer) ++possiblySent;
+        }
+        QCOMPARE(numbers,
+            (QStringList{QStringLiteral("ТЗ-1"), QStringLiteral("ТЗ-2"), QStringLiteral("ТЗ-3")}));
+        if (clientLost) {
+            const KeptChange &client = kept.first();
+            QCOMPARE(client.resource, QStringLiteral("clients"));
+            QCOMPARE(client.fields,
+                QJsonDocument::fromJson(R"({"name":"Иванов","phone":"+7 916 111-11-11"})")
+                    .object());
+            QVERIFY(client.sentWithoutAnswer);
+            QVERIFY(!client.id.isEmpty());
+            QCOMPARE(clientIds,
+                (QStringList{keptReference(client.id), keptReference(client.id),
+                    QStringLiteral("55")}));
+            QCOMPARE(possiblySent, 0);
+        } else {
+            QCOMPARE(clientIds,
+                (QStringList{QStringLiteral("901"), QStringLiteral("901"), QStringLiteral("55")}));
+            // All three were on their way (four go at a time) when the connection went.
+            QVERIFY(!posts(*m_client->service, Contracts).isEmpty());
+            QCOMPARE(possiblySent, 3);
+        }
     }
 
     // Gone mid-sending (signed out, the wizard closed) while the store was still writing, the

@@ -1,4 +1,5 @@
 #include "importwizardstate.h"
+#include "outbox.h"
 #include "sheetreader.h"
 #include "signedinclient.h"
 
@@ -131,6 +132,45 @@ private Q_SLOTS:
                      QStringLiteral("Не удалось получить данные CRM для проверки: ")),
             qPrintable(wizard.error()));
         QCOMPARE(wizard.busyText(), QString());
+    }
+
+    // The service gone mid-import, the rows not sent are kept on the device with the new clients
+    // they need; the import is then over: nothing to go on with, its journal gone.
+    void rowsAnUnreachableServiceStoppedAreKept()
+    {
+        m_client->service->on(
+            Post, QStringLiteral("/v1/clients"), {.mode = FakeService::Reply::Mode::Cut});
+        Outbox outbox(m_client->api.get(), m_client->store.get(), 7);
+        ImportWizardState wizard(m_client->api.get(), RecordKind::Contracts);
+        wizard.setOutbox(&outbox);
+        QVERIFY(*runTask(wizard.openFile(m_folder.filePath(QStringLiteral("book.csv")))).value);
+        wizard.check();
+        wizard.fixCell(1, QStringLiteral("company"), QStringLiteral("СК «Малахитовый щит»"));
+        QCOMPARE(wizard.summary(),
+            QStringLiteral("Будет создано: 3 договора и 2 клиента; пропущено: 0"));
+        QVERIFY(!wizard.canKeep());
+        QVERIFY(*runTask(wizard.send()).value);
+        QCOMPARE(wizard.step(), ImportWizardState::Report);
+        QVERIFY(!wizard.stopReason().isEmpty());
+        QVERIFY(wizard.canKeep());
+
+        QSignalSpy said(&wizard, &ImportWizardState::message);
+        QVERIFY(*runTask(wizard.keepOnDevice()).value);
+        QStringList kept;
+        for (const KeptChange &change : outbox.changes())
+            kept.append(change.resource + u' ' + change.fields.value(u"client_id").toString());
+        QCOMPARE(kept.size(), 5);
+        QCOMPARE(kept.mid(0, 2), (QStringList{QStringLiteral("clients "), QStringLiteral("clients ")}));
+        QCOMPARE(kept.at(3), QStringLiteral("contracts 55"));
+        QCOMPARE(wizard.reportSummary(),
+            QStringLiteral("Создано: 0 договоров; пропущено: 0; с ошибкой: 0; "
+                           "сохранено на устройстве: 3"));
+        QCOMPARE(wizard.reportRows(), QVariantList());
+        QCOMPARE(wizard.stopReason(), QString());
+        QVERIFY(!wizard.canKeep());
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().first().toString(), keptOnDeviceMessage());
+        QVERIFY(!m_client->store->values().contains(QStringLiteral("sheet_import_7")));
     }
 
 private:
