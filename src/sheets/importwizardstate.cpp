@@ -492,8 +492,8 @@ QString ImportWizardState::reportSummary() const
 {
     const auto count = [this](ImportOutcome::Status status) { return m_report.count(status); };
     QString text = QStringLiteral("Создано: %1; пропущено: %2; с ошибкой: %3")
-                       .arg(importedText(
-                           m_kind, count(ImportOutcome::Status::Created), m_report.createdClients.size()))
+                       .arg(importedText(m_kind, count(ImportOutcome::Status::Created),
+                           m_report.createdClients.size()))
                        .arg(count(ImportOutcome::Status::Skipped))
                        .arg(count(ImportOutcome::Status::Failed));
     if (const qsizetype left = count(ImportOutcome::Status::NotSent); left > 0) {

@@ -195,6 +195,32 @@ QVariantMap onlyRecord(TezoApi *api, const QString &path, const QString &query)
 
 // The program's window against a demo service of its own, signed in as the demo agent by
 // the keyboard.
+// The demo sample's header and its first policies, as a workbook's columns and rows.
+struct SampleBook {
+    QList<SheetColumn> columns;
+    QList<QList<SheetCell>> rows;
+
+    [[nodiscard]] qsizetype columnOf(const QString &header) const
+    {
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).title == header) return i;
+        }
+        return -1;
+    }
+};
+
+SampleBook sampleBook(int policies)
+{
+    SampleBook book;
+    const SheetReading sample = readSheetFile(QStringLiteral(TEZO_DEMO_SAMPLE));
+    if (!sample.ok()) return book;
+    for (const SheetCell &cell : sample.table.rows.first().cells)
+        book.columns.append({cell.text, false});
+    for (int i = 1; i <= policies && i < sample.table.rows.size(); ++i)
+        book.rows.append(sample.table.rows.at(i).cells);
+    return book;
+}
+
 struct DemoWindow {
     DemoWindow()
         : service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY))
@@ -244,6 +270,21 @@ struct DemoWindow {
             },
             5000);
         return shown ? home->resourcePage() : nullptr;
+    }
+
+    // The import wizard of the list shown, opened from the page's menu once the list has loaded.
+    ImportWizardState *openImport()
+    {
+        ResourcePageState *page = home->resourcePage();
+        if (!page || !QTest::qWaitFor([page] { return !page->loading(); }, 10000)) return nullptr;
+        QQuickItem *scene = window->contentItem();
+        if (!click(awaitItem(scene, "pageMenu"))) return nullptr;
+        QQuickItem *entry = nullptr;
+        const bool listed = QTest::qWaitFor(
+            [&] { return (entry = findVisibleText(scene, QStringLiteral("Импорт из таблицы"))); },
+            5000);
+        if (!listed || !click(entry) || !awaitDialog(window, "importWizard")) return nullptr;
+        return page->importWizard();
     }
 
     DemoServiceProcess service;
@@ -470,28 +511,18 @@ private Q_SLOTS:
     // report; every policy arrives once, its client once, and its renewal is reminded of.
     void agentImportsPoliciesFromASpreadsheet()
     {
-        // The sample's header and its first policies, one of them ending in four weeks.
-        const SheetReading sample = readSheetFile(QStringLiteral(TEZO_DEMO_SAMPLE));
-        QVERIFY2(sample.ok(), qPrintable(sample.error));
-        QList<SheetColumn> columns;
-        qsizetype beginColumn = -1;
-        qsizetype endColumn = -1;
-        for (const SheetCell &cell : sample.table.rows.first().cells) {
-            if (cell.text == QStringLiteral("Дата начала")) beginColumn = columns.size();
-            if (cell.text == QStringLiteral("Окончание")) endColumn = columns.size();
-            columns.append({cell.text, false});
-        }
+        // The sample's first policies, one of them ending in four weeks.
+        SampleBook sample = sampleBook(40);
+        const qsizetype beginColumn = sample.columnOf(QStringLiteral("Дата начала"));
+        const qsizetype endColumn = sample.columnOf(QStringLiteral("Окончание"));
         QVERIFY(beginColumn >= 0 && endColumn >= 0);
-        QList<QList<SheetCell>> rows;
-        for (int i = 1; i <= 40; ++i)
-            rows.append(sample.table.rows.at(i).cells);
         const QDate end = QDate::currentDate().addDays(29);
-        rows[0][beginColumn] = SheetCell::fromText(
+        sample.rows[0][beginColumn] = SheetCell::fromText(
             end.addYears(-1).addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
-        rows[0][endColumn] = SheetCell::fromText(end.toString(QStringLiteral("dd.MM.yyyy")));
+        sample.rows[0][endColumn] = SheetCell::fromText(end.toString(QStringLiteral("dd.MM.yyyy")));
         QTemporaryDir folder;
         const QString book = folder.filePath(QStringLiteral("Полисы.xlsx"));
-        QCOMPARE(writeXlsx(book, QStringLiteral("Полисы"), columns, rows), QString());
+        QCOMPARE(writeXlsx(book, QStringLiteral("Полисы"), sample.columns, sample.rows), QString());
 
         DemoWindow demo;
         QVERIFY2(demo.start(), qPrintable(demo.problem));
@@ -512,13 +543,7 @@ private Q_SLOTS:
 
         QVERIFY(demo.openList(CrmSection::Contracts));
         ResourcePageState *contracts = demo.home->resourcePage();
-        QTRY_VERIFY_WITH_TIMEOUT(!contracts->loading(), 10000);
-        QVERIFY(click(awaitItem(scene, "pageMenu")));
-        QQuickItem *entry = nullptr;
-        QTRY_VERIFY((entry = findVisibleText(scene, QStringLiteral("Импорт из таблицы"))));
-        QVERIFY(click(entry));
-        QVERIFY(awaitDialog(window, "importWizard"));
-        ImportWizardState *wizard = contracts->importWizard();
+        ImportWizardState *wizard = demo.openImport();
         QVERIFY(wizard);
         QVERIFY(awaitItem(scene, "chooseImportFile"));
         grabAtWidths(window, QStringLiteral("import-1-file"));
@@ -857,6 +882,64 @@ private Q_SLOTS:
         QCOMPARE(Json::displayText(stored.value->value(QStringLiteral("insurance_pay")))
                 == QLatin1String("1"),
             !wasPaid);
+    }
+
+    // The service goes mid-import: the rows not sent are kept on the device from the report, with
+    // the new clients they need; once the service is back, every policy and client is there once,
+    // those whose answer was lost with the connection included.
+    void agentKeepsAnImportWhenTheServiceGoes()
+    {
+        const SampleBook sample = sampleBook(300);
+        QCOMPARE(sample.rows.size(), 300);
+        QTemporaryDir folder;
+        const QString book = folder.filePath(QStringLiteral("Полисы.xlsx"));
+        QCOMPARE(writeXlsx(book, QStringLiteral("Полисы"), sample.columns, sample.rows), QString());
+        DemoWindow demo;
+        QVERIFY2(demo.start(), qPrintable(demo.problem));
+        QQuickItem *scene = demo.window->contentItem();
+        TezoApi *api = demo.root->api();
+        const qint64 contractsBefore = serviceTotal(api, QStringLiteral("contracts"));
+        const qint64 clientsBefore = serviceTotal(api, QStringLiteral("clients"));
+        QVERIFY(contractsBefore > 0 && clientsBefore > 0);
+
+        QVERIFY(demo.openList(CrmSection::Contracts));
+        ImportWizardState *wizard = demo.openImport();
+        QVERIFY(wizard);
+        wizard->requestOpenFile(QUrl::fromLocalFile(book));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->step(), ImportWizardState::MatchColumns, 10000);
+        wizard->check();
+        QCOMPARE(wizard->step(), ImportWizardState::Check);
+        const ImportPlan plan = wizard->plan();
+        QVERIFY(plan.recordCount() > 100);
+        QVERIFY(plan.newClientCount() > 0);
+
+        QVERIFY(click(awaitItem(scene, "importNext")));
+        QTRY_VERIFY_WITH_TIMEOUT(wizard->done() > 0, 10000);
+        demo.service.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->step(), ImportWizardState::Report, 30000);
+        QVERIFY(wizard->report().unreachable);
+        const qsizetype left = wizard->report().count(ImportOutcome::Status::NotSent);
+        QVERIFY(left > 0);
+        QVERIFY(awaitItem(scene, "importReport"));
+        grabAtWidths(demo.window, QStringLiteral("import-7-kept-offer"));
+        QVERIFY(click(awaitItem(scene, "importKeep")));
+        Outbox *outbox = demo.home->outbox();
+        QTRY_VERIFY_WITH_TIMEOUT(outbox->count() >= left, 10000);
+        QCOMPARE(wizard->report().count(ImportOutcome::Status::Kept), left);
+        QVERIFY(awaitGone(scene, "importKeep"));
+        QVERIFY(!findVisibleItem(scene, "importNext"));
+        grabAtWidths(demo.window, QStringLiteral("import-8-kept"));
+        QVERIFY(click(awaitItem(scene, "importDone")));
+        // The kept policies are in the list at once.
+        QVERIFY(awaitItem(scene, "keptChip"));
+
+        QVERIFY2(demo.service.restart(), qPrintable(demo.service.error()));
+        outbox->sendNow();
+        QTRY_COMPARE_WITH_TIMEOUT(outbox->count(), 0, 60000);
+        QCOMPARE(
+            serviceTotal(api, QStringLiteral("contracts")), contractsBefore + plan.recordCount());
+        QCOMPARE(
+            serviceTotal(api, QStringLiteral("clients")), clientsBefore + plan.newClientCount());
     }
 
     // The contract changed on the service after the agent saw it: the kept edit stops as a

@@ -259,8 +259,8 @@ private Q_SLOTS:
             QVERIFY(client.sentWithoutAnswer);
             QVERIFY(!client.id.isEmpty());
             QCOMPARE(clientIds,
-                (QStringList{keptReference(client.id), keptReference(client.id),
-                    QStringLiteral("55")}));
+                (QStringList{
+                    keptReference(client.id), keptReference(client.id), QStringLiteral("55")}));
             QCOMPARE(possiblySent, 0);
         } else {
             QCOMPARE(clientIds,

@@ -160,7 +160,8 @@ private Q_SLOTS:
         for (const KeptChange &change : outbox.changes())
             kept.append(change.resource + u' ' + change.fields.value(u"client_id").toString());
         QCOMPARE(kept.size(), 5);
-        QCOMPARE(kept.mid(0, 2), (QStringList{QStringLiteral("clients "), QStringLiteral("clients ")}));
+        QCOMPARE(
+            kept.mid(0, 2), (QStringList{QStringLiteral("clients "), QStringLiteral("clients ")}));
         QCOMPARE(kept.at(3), QStringLiteral("contracts 55"));
         QCOMPARE(wizard.reportSummary(),
             QStringLiteral("Создано: 0 договоров; пропущено: 0; с ошибкой: 0; "
