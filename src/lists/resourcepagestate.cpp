@@ -57,6 +57,27 @@ QCoro::Task<> ResourcePageState::cancelKept(QString id)
     }
 }
 
+QCoro::Task<> ResourcePageState::amendKept(QString id, QVariantMap changes)
+{
+    if (!m_outbox) co_return;
+    const QList<KeptChange> &kept = m_outbox->changes();
+    const auto change = std::find_if(
+        kept.cbegin(), kept.cend(), [&id](const KeptChange &change) { return change.id == id; });
+    if (change == kept.cend()) co_return;
+    QJsonObject fields = change->fields;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        fields.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    const QString title = change->title;
+    QPointer self(this);
+    try {
+        co_await m_outbox->amend(std::move(id), std::move(fields), title);
+    } catch (const SecureStoreError &error) {
+        if (self) showMessage(notKeptMessage(error.message()));
+        co_return;
+    }
+    if (self) showMessage(keptOnDeviceMessage());
+}
+
 QCoro::Task<> ResourcePageState::keepChange(KeptChange change)
 {
     if (!m_outbox) co_return;

@@ -54,6 +54,7 @@ public:
 protected:
     QCoro::Task<> keepChange(KeptChange change) override;
     QCoro::Task<> cancelKept(QString id) override;
+    QCoro::Task<> amendKept(QString id, QVariantMap changes) override;
     [[nodiscard]] bool canKeepChanges() const override { return m_outbox != nullptr; }
 
 Q_SIGNALS:

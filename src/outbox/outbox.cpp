@@ -482,7 +482,7 @@ QCoro::Task<Outbox::Outcome> Outbox::sendOne(KeptChange change)
             recordId = change.recordId;
         }
         if (!self) co_return Outcome::Stop;
-        co_await finish(change.id, recordId);
+        co_await finish(change.id, recordId, change.fields);
         co_return Outcome::Next;
     } catch (const OperationCancelled &) {
         throw;
@@ -529,16 +529,34 @@ QCoro::Task<QString> Outbox::lookFor(KeptChange change)
     co_return QString();
 }
 
-QCoro::Task<> Outbox::finish(QString id, QString recordId)
+QCoro::Task<> Outbox::finish(QString id, QString recordId, QJsonObject sentFields)
 {
     const qsizetype index = indexOf(id);
     if (index < 0) co_return;
-    const QString resource = m_changes.at(index).resource;
-    m_changes.removeAt(index);
+    KeptChange &change = m_changes[index];
+    const QString resource = change.resource;
+    // Changed while on its way (its "Изменить", a mark): what changed since is an edit of the
+    // record, sent next, the values just sent being what the agent saw.
+    QJsonObject later;
+    QJsonObject seen;
+    for (auto it = change.fields.constBegin(); it != change.fields.constEnd(); ++it) {
+        if (sentFields.value(it.key()) == it.value()) continue;
+        later.insert(it.key(), it.value());
+        seen.insert(it.key(), sentFields.value(it.key()));
+    }
+    if (later.isEmpty()) {
+        m_changes.removeAt(index);
+    } else {
+        change.action = KeptChange::Action::Update;
+        change.recordId = recordId;
+        change.fields = later;
+        change.seen = seen;
+        change.sentWithoutAnswer = false;
+    }
     // The changes made for a new record before it existed now name it by its id.
     const QString reference = keptReference(id);
-    for (KeptChange &change : m_changes) {
-        for (auto it = change.fields.begin(); it != change.fields.end(); ++it) {
+    for (KeptChange &other : m_changes) {
+        for (auto it = other.fields.begin(); it != other.fields.end(); ++it) {
             if (it.value().toString() == reference) it.value() = recordId;
         }
     }

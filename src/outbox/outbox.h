@@ -124,8 +124,8 @@ private:
     // The record the service already holds for a create sent without an answer, if any.
     QCoro::Task<QString> lookFor(KeptChange change);
     // The change is done: gone from the list (stored with the next write), its new record's id
-    // passed on.
-    QCoro::Task<> finish(QString id, QString recordId);
+    // passed on; changed while its fields were being sent, it stays as an edit of what changed.
+    QCoro::Task<> finish(QString id, QString recordId, QJsonObject sentFields);
     // Marks the create and the next waiting ones as possibly sent, and writes the list.
     QCoro::Task<> arm(QString id);
     QCoro::Task<Outcome> failed(QString id, std::exception_ptr failure);

@@ -344,6 +344,12 @@ QCoro::Task<> RecordListState::remove(QVariantMap record)
 
 QCoro::Task<> RecordListState::change(QVariantMap record, QVariantMap changes, QString success)
 {
+    // A new record kept on the device: the mark goes into what is kept.
+    if (QString keptId = keptIdIn(Json::textForm(record.value(QStringLiteral("id"))));
+        !keptId.isEmpty()) {
+        co_await amendKept(std::move(keptId), std::move(changes));
+        co_return;
+    }
     const qint64 id = Json::recordId(record);
     if (id <= 0 || !m_api) co_return;
     QPointer self(this);
@@ -387,6 +393,11 @@ QCoro::Task<> RecordListState::keepChange(KeptChange)
 }
 
 QCoro::Task<> RecordListState::cancelKept(QString)
+{
+    co_return;
+}
+
+QCoro::Task<> RecordListState::amendKept(QString, QVariantMap)
 {
     co_return;
 }

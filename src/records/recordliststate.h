@@ -180,6 +180,8 @@ protected:
     virtual QCoro::Task<> keepChange(KeptChange change);
     // Drops a change kept on the device, by its id.
     virtual QCoro::Task<> cancelKept(QString id);
+    // Puts a mark's fields into a new record kept on the device (by the change's id).
+    virtual QCoro::Task<> amendKept(QString id, QVariantMap changes);
     [[nodiscard]] virtual bool canKeepChanges() const { return false; }
 
     [[nodiscard]] TezoApi *api() const { return m_api; }

@@ -3,6 +3,7 @@
 #include "manualclock.h"
 #include "memorysecurestore.h"
 #include "notificationservice.h"
+#include "outbox.h"
 #include "plannerstatus.h"
 #include "recordingnotifier.h"
 #include "resourcepagestate.h"
@@ -383,6 +384,41 @@ private Q_SLOTS:
         QCOMPARE(ids(state), (QList<qint64>{1, 2, 3}));
         QCOMPARE(
             state.model()->record(1).value(QStringLiteral("name")), QStringLiteral("Клиент 2"));
+    }
+
+    // A mark on a new record kept on the device (not on the service yet) goes into the kept
+    // record, asking the service nothing.
+    void markOnAKeptRecordIsKept()
+    {
+        const QString path = QStringLiteral("/v1/planner");
+        m_service->onJson(Get, path, 200, R"({"data":{"items":[],"total":0}})");
+        Outbox outbox(m_api, m_store, 7);
+        KeptChange task;
+        task.resource = QStringLiteral("planner");
+        task.title = QStringLiteral("Позвонить Ершовой");
+        task.fields = {{QStringLiteral("name"), task.title},
+            {QStringLiteral("date"), QStringLiteral("2026-12-20 10:00:00")}};
+        m_service->neverAnswer(QStringLiteral("POST"), path);
+        QVERIFY(runTask(outbox.keep(task)).value);
+        ResourcePageState state(m_api, plannerDefinition());
+        state.setOutbox(&outbox);
+        QVERIFY(runTask(state.load()).finished);
+        QCOMPARE(state.model()->count(), 1);
+        QSignalSpy messages(&state, &PageState::message);
+        const qsizetype before = m_service->requests().size();
+
+        state.requestTogglePlannerDone(state.model()->record(0));
+        QTRY_COMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), keptOnDeviceMessage());
+        QCOMPARE(outbox.count(), 1);
+        const QJsonObject fields = outbox.changes().first().fields;
+        QCOMPARE(fields.value(QStringLiteral("name")).toString(), task.title);
+        QVERIFY(PlannerStatus::fromValue(fields.value(QStringLiteral("status")).toVariant())
+            == PlannerStatus::Done);
+        QVERIFY(PlannerStatus::fromValue(state.model()->record(0).value(QStringLiteral("status")))
+            == PlannerStatus::Done);
+        for (qsizetype i = before; i < m_service->requests().size(); ++i)
+            QVERIFY(m_service->requests().at(i).method != QLatin1String("PATCH"));
     }
 
     void refusedDeleteKeepsTheList()

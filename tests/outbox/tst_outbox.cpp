@@ -163,6 +163,33 @@ private Q_SLOTS:
             QJsonValue(QStringLiteral("41")));
     }
 
+    // Changed while its create was on its way (a mark on the kept row): the record is created with
+    // what was sent, and what changed since follows as an edit of it, nothing lost.
+    void changedOnItsWayFollowsAsAnEdit()
+    {
+        FakeService &service = *m_client->service;
+        const QString created = QStringLiteral("/v1/clients/41");
+        service.neverAnswer(Post, Clients);
+        service.onJson(Get, created, 200,
+            R"({"data":{"id":41,"name":"Ершова Таисия","phone":"+7 912 555-01-02"}})");
+        service.onJson(Patch, created, 200, R"({"data":{"id":41}})");
+        Outbox outbox(m_client->api.get(), m_client->store.get(), 7);
+        QVERIFY(runTask(outbox.load()).finished);
+        const QString id = *runTask(outbox.keep(newClient())).value;
+        QTRY_COMPARE(requestsTo(service, Post, Clients).size(), 1);
+
+        QJsonObject fields = outbox.changes().constFirst().fields;
+        fields.insert(QStringLiteral("comment"), QStringLiteral("Перезвонить в пятницу"));
+        QVERIFY(runTask(outbox.amend(id, fields, QStringLiteral("Ершова Таисия"))).finished);
+        QVERIFY(service.answerHeld(201, R"({"data":{"id":41}})"));
+        QTRY_COMPARE(outbox.count(), 0);
+        QCOMPARE(requestsTo(service, Post, Clients).size(), 1);
+        const auto edits = requestsTo(service, Patch, created);
+        QCOMPARE(edits.size(), 1);
+        QCOMPARE(bodyOf(edits.constFirst()),
+            QJsonObject({{QStringLiteral("comment"), QStringLiteral("Перезвонить в пятницу")}}));
+    }
+
     // The sum changed on the service meanwhile: nothing is sent until the agent chooses, and
     // the panel shows both values.
     void conflictWaitsForTheAgent()
