@@ -23,6 +23,10 @@ Item {
     readonly property bool planner: kind === RecordKind.Planner
     readonly property bool contracts: kind === RecordKind.Contracts
     readonly property bool narrow: width < 720
+    // The service's records could not be read and none were saved before, but new records kept
+    // on the device are there: they show, with the failure above them in place of the page.
+    readonly property bool onlyKept: state.error.length > 0 && state.model.serviceCount === 0
+                                     && state.model.count > 0
     property string pendingRemovalTitle
     readonly property Component pagingRow: Qt.createComponent("PagingRow.qml")
     property var pendingRemoval: ({})
@@ -164,7 +168,7 @@ Item {
 
         Rectangle {
             objectName: "offlineCard"
-            visible: page.state.offline
+            visible: page.state.offline || page.onlyKept
             Layout.fillWidth: true
             implicitHeight: offlineRow.implicitHeight + 24
             radius: Theme.rowRadius
@@ -179,16 +183,30 @@ Item {
                 ColumnLayout {
                     spacing: 2
                     Label {
-                        text: "Показаны сохранённые данные"
+                        Layout.fillWidth: true
+                        text: page.onlyKept ? page.state.error : "Показаны сохранённые данные"
+                        textFormat: Text.PlainText
                         font.bold: true
+                        wrapMode: Text.Wrap
                         color: Theme.textColor
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: "Изменения можно сохранить на устройстве: они будут отправлены при подключении"
+                        text: page.onlyKept
+                              ? "Показаны записи, сохранённые на устройстве: они будут отправлены при подключении"
+                              : "Изменения можно сохранить на устройстве: они будут отправлены при подключении"
                         wrapMode: Text.Wrap
                         color: Theme.muted
                     }
+                }
+                Button {
+                    objectName: "offlineRetry"
+                    visible: page.onlyKept
+                    text: "Повторить"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: "Повторить загрузку"
+                    onClicked: page.state.reload()
                 }
             }
         }
@@ -210,7 +228,7 @@ Item {
             PageStatus {
                 anchors.fill: parent
                 loading: page.state.loading
-                error: page.state.error
+                error: page.onlyKept ? "" : page.state.error
                 empty: page.state.model.count === 0
                 emptyText: "Записей пока нет"
                 emptyObjectName: "emptyText"
@@ -222,8 +240,8 @@ Item {
                 id: list
                 objectName: "recordList"
                 anchors.fill: parent
-                visible: !page.state.loading && page.state.error.length === 0
-                         && page.state.model.count > 0
+                visible: !page.state.loading && page.state.model.count > 0
+                         && (page.state.error.length === 0 || page.onlyKept)
                 clip: true
                 spacing: 10
                 bottomMargin: 16

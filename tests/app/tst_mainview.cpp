@@ -751,6 +751,11 @@ private Q_SLOTS:
         QVERIFY(click(awaitItem(scene, "keepOnDevice")));
         QTRY_COMPARE(outbox->count(), 2);
         QVERIFY(awaitGone(scene, "keepOnDevice"));
+        // The clients' list was never read, and none saved: the kept client shows all the same,
+        // under the failure.
+        QVERIFY(awaitItem(scene, "keptChip"));
+        QVERIFY(awaitItem(scene, "offlineRetry"));
+        grabAtWidths(demo.window, QStringLiteral("outbox-only-kept"));
 
         QVERIFY(demo.openList(CrmSection::Vehicles));
         demo.home->resourcePage()->edit();
