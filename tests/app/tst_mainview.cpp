@@ -193,8 +193,6 @@ QVariantMap onlyRecord(TezoApi *api, const QString &path, const QString &query)
     return page.value->items.first().toObject().toVariantMap();
 }
 
-// The program's window against a demo service of its own, signed in as the demo agent by
-// the keyboard.
 // The demo sample's header and its first policies, as a workbook's columns and rows.
 struct SampleBook {
     QList<SheetColumn> columns;
@@ -221,6 +219,8 @@ SampleBook sampleBook(int policies)
     return book;
 }
 
+// The program's window against a demo service of its own, signed in as the demo agent by
+// the keyboard.
 struct DemoWindow {
     DemoWindow()
         : service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY))
@@ -234,8 +234,14 @@ struct DemoWindow {
             problem = service.error();
             return false;
         }
-        if (!open(std::make_unique<MemorySecureStore>())
-            || !awaitItem(window->contentItem(), "emailField")) {
+        if (!open(std::make_unique<MemorySecureStore>())) return false;
+        return signIn();
+    }
+
+    // The demo agent signs in on the sign-in screen, by the keyboard.
+    bool signIn()
+    {
+        if (!awaitItem(window->contentItem(), "emailField")) {
             problem = QStringLiteral("the sign-in screen did not show");
             return false;
         }
@@ -295,6 +301,15 @@ struct DemoWindow {
     HomeScreenState *home = nullptr;
     QString problem;
 
+    // The home screen, once shown.
+    bool awaitHome()
+    {
+        QQuickItem *homeItem = awaitItem(window->contentItem(), "homeScreen");
+        home = homeItem ? homeItem->property("home").value<HomeScreenState *>() : nullptr;
+        if (!home) problem = QStringLiteral("the home screen did not show");
+        return home != nullptr;
+    }
+
 private:
     bool open(std::unique_ptr<MemorySecureStore> store)
     {
@@ -310,14 +325,6 @@ private:
         window->resize(1400, 900);
         window->show();
         return QTest::qWaitForWindowExposed(window);
-    }
-
-    bool awaitHome()
-    {
-        QQuickItem *homeItem = awaitItem(window->contentItem(), "homeScreen");
-        home = homeItem ? homeItem->property("home").value<HomeScreenState *>() : nullptr;
-        if (!home) problem = QStringLiteral("the home screen did not show");
-        return home != nullptr;
     }
 };
 
@@ -945,6 +952,57 @@ private Q_SLOTS:
             serviceTotal(api, QStringLiteral("contracts")), contractsBefore + plan.recordCount());
         QCOMPARE(
             serviceTotal(api, QStringLiteral("clients")), clientsBefore + plan.newClientCount());
+    }
+
+    // Two agents on one device: what the first kept is neither shown to the second nor sent
+    // under their account; it goes when the first signs in again.
+    void keptChangesStayWithTheirAgent()
+    {
+        const QString taskName = QStringLiteral("Отвезти полис Ершовой");
+        DemoWindow demo;
+        QVERIFY2(demo.start(), qPrintable(demo.problem));
+        demo.service.stop();
+        KeptChange task;
+        task.resource = QStringLiteral("planner");
+        task.title = taskName;
+        task.fields = {{QStringLiteral("name"), taskName},
+            {QStringLiteral("date"), QStringLiteral("2027-01-20 10:00:00")}};
+        QVERIFY(runTask(demo.home->outbox()->keep(task)).value);
+        QVERIFY(awaitItem(demo.window->contentItem(), "outboxButton"));
+        demo.home->session()->signOut();
+        QVERIFY(awaitItem(demo.window->contentItem(), "emailField"));
+
+        QVERIFY2(demo.service.restart(), qPrintable(demo.service.error()));
+        SessionController *session = demo.root->session();
+        QVERIFY(*runTask(session->registerAccount({.email = QStringLiteral("second@tezo.local"),
+                             .password = QStringLiteral("second-agent-1"),
+                             .passwordConfirmation = QStringLiteral("second-agent-1"),
+                             .phone = QStringLiteral("+7 912 000-11-22"),
+                             .city = QString(),
+                             .address = QString(),
+                             .acceptedTerms = true}))
+                     .value);
+        QVERIFY2(demo.awaitHome(), qPrintable(demo.problem));
+        QCOMPARE(demo.home->outbox()->count(), 0);
+        QVERIFY(demo.openList(CrmSection::Planner));
+        QTRY_VERIFY_WITH_TIMEOUT(!demo.home->resourcePage()->loading(), 10000);
+        // Past the moment the outbox of a signed-in agent starts sending.
+        QTest::qWait(4000);
+        QVERIFY(!findVisibleItem(demo.window->contentItem(), "keptChip"));
+        QVERIFY(!findVisibleItem(demo.window->contentItem(), "outboxButton"));
+        TezoApi *api = demo.root->api();
+        PageQuery byName;
+        byName.query = taskName;
+        const auto found = runTask(api->resourcePage(QStringLiteral("planner"), 1, byName));
+        QVERIFY(found.value);
+        QCOMPARE(found.value->total, 0);
+
+        demo.home->session()->signOut();
+        QVERIFY2(demo.signIn(), qPrintable(demo.problem));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            onlyRecord(api, QStringLiteral("planner"), taskName).value(QStringLiteral("name")),
+            QVariant(taskName), 20000);
+        QTRY_COMPARE(demo.home->outbox()->count(), 0);
     }
 
     // The contract changed on the service after the agent saw it: the kept edit stops as a
