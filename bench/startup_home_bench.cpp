@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
                .arg(BenchMeasures::median(times[1]), 0, 'f', 1)
                .arg(ratio, 0, 'f', 2)
                .arg(kGoalRatio, 0, 'f', 2)
-               .arg(ratio <= kGoalRatio ? QStringLiteral("met") : QStringLiteral("MISSED"))
+               .arg(BenchMeasures::verdict(ratio <= kGoalRatio))
         << Qt::endl
         << QStringLiteral("for comparison: the contracts list chosen as the home screen appears, "
                           "with its first page, %1 ms, ratio %2; the home screen's first frame, "

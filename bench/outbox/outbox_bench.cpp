@@ -39,17 +39,6 @@ constexpr double kRateGoal = 50; // changes a second
 constexpr double kStartGoal = 1.1; // start-up with the changes against start-up without
 constexpr double kFrameGoalMs = 50;
 
-int fail(QTextStream &out, const QString &what)
-{
-    out << what << Qt::endl;
-    return 2;
-}
-
-QString verdict(bool met)
-{
-    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
-}
-
 // New planner tasks as the editor keeps them, a minute apart.
 QList<KeptChange> keptTasks(int count)
 {
@@ -149,7 +138,8 @@ int main(int argc, char *argv[])
     const int starts = std::max(1, parser.value(startsOption).toInt());
 
     DemoServiceProcess service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
-    if (!service.start(QStringLiteral("standard"))) return fail(out, service.error());
+    if (!service.start(QStringLiteral("standard")))
+        return BenchMeasures::cannotMeasure(out, service.error());
 
     // Signed in once; every start after this restores that session.
     qint64 userId = 0;
@@ -157,13 +147,14 @@ int main(int argc, char *argv[])
         QString problem;
         BenchWindow::Program first = BenchWindow::openProgram(
             service.baseUrl(), std::make_unique<KeychainSecureStore>(), 1400, 900, &problem);
-        if (!problem.isEmpty()) return fail(out, problem);
+        if (!problem.isEmpty()) return BenchMeasures::cannotMeasure(out, problem);
         problem = BenchWindow::signInAsDemo(*first.root);
-        if (!problem.isEmpty()) return fail(out, problem);
+        if (!problem.isEmpty()) return BenchMeasures::cannotMeasure(out, problem);
         userId = first.root->api()->userId().value_or(0);
         BenchWindow::settle(1s);
     }
-    if (userId <= 0) return fail(out, QStringLiteral("no user id after the sign-in"));
+    if (userId <= 0)
+        return BenchMeasures::cannotMeasure(out, QStringLiteral("no user id after the sign-in"));
 
     QList<double> without;
     QList<double> with;
@@ -171,10 +162,11 @@ int main(int argc, char *argv[])
     for (int run = 0; run < starts; ++run) {
         for (const bool kept : {false, true}) {
             if (!storeKept(userId, kept ? keptTasks(count) : QList<KeptChange>()))
-                return fail(out, QStringLiteral("the keyring did not take the kept changes"));
+                return BenchMeasures::cannotMeasure(
+                    out, QStringLiteral("the keyring did not take the kept changes"));
             QString problem;
             Start start = startProgram(service.baseUrl(), &problem);
-            if (!problem.isEmpty()) return fail(out, problem);
+            if (!problem.isEmpty()) return BenchMeasures::cannotMeasure(out, problem);
             (kept ? with : without).append(start.ms);
             if (kept && run == starts - 1) {
                 last = std::move(start);
@@ -188,7 +180,8 @@ int main(int argc, char *argv[])
 
     // The last start with the changes goes on until they are all sent.
     Outbox *outbox = last.program.root->home()->outbox();
-    if (!outbox) return fail(out, QStringLiteral("the home screen has no outbox"));
+    if (!outbox)
+        return BenchMeasures::cannotMeasure(out, QStringLiteral("the home screen has no outbox"));
     BenchWindow::FrameWatch watch(last.program.window);
     watch.start();
     QElapsedTimer sending;
@@ -196,7 +189,7 @@ int main(int argc, char *argv[])
     const int waiting = outbox->count();
     if (!waitUntil([&] { return outbox->count() == 0 || !outbox->problem().isEmpty(); }, 10min)
         || outbox->count() != 0) {
-        return fail(out,
+        return BenchMeasures::cannotMeasure(out,
             QStringLiteral("not all were sent: %1 left %2")
                 .arg(outbox->count())
                 .arg(outbox->problem()));
@@ -230,17 +223,17 @@ int main(int argc, char *argv[])
         << QStringLiteral("goal: at least %1 changes a second: %2 a second, %3")
                .arg(kRateGoal, 0, 'f', 0)
                .arg(rate, 0, 'f', 1)
-               .arg(verdict(rate >= kRateGoal))
+               .arg(BenchMeasures::verdict(rate >= kRateGoal))
         << Qt::endl
         << QStringLiteral("goal: the window answering, GUI thread never busy over %1 ms while "
                           "sending: %2")
                .arg(kFrameGoalMs, 0, 'f', 0)
-               .arg(verdict(watch.longestTickMs() <= kFrameGoalMs))
+               .arg(BenchMeasures::verdict(watch.longestTickMs() <= kFrameGoalMs))
         << Qt::endl
         << QStringLiteral("goal: start-up with the changes at most %1x without: %2x, %3")
                .arg(kStartGoal, 0, 'f', 1)
                .arg(ratio, 0, 'f', 2)
-               .arg(verdict(ratio <= kStartGoal))
+               .arg(BenchMeasures::verdict(ratio <= kStartGoal))
         << Qt::endl;
     return 0;
 }

@@ -295,7 +295,7 @@ int main(int argc, char *argv[])
                .arg(p95, 0, 'f', 2)
                .arg(worst, 0, 'f', 2)
                .arg(kFrameGoalMs)
-               .arg(p95 <= kFrameGoalMs ? QStringLiteral("met") : QStringLiteral("MISSED"))
+               .arg(BenchMeasures::verdict(p95 <= kFrameGoalMs))
         << Qt::endl
         << QStringLiteral("resident memory: bare window %1 MB; app with the first page %2 MB, "
                           "with %3 contracts %4 MB at the top, %5 MB after the scroll (%6 loaded "
@@ -310,7 +310,7 @@ int main(int argc, char *argv[])
         << QStringLiteral("app above the bare window: %1 MB (goal <= %2 MB: %3)")
                .arg(extraMb, 0, 'f', 1)
                .arg(kMemoryGoalMb)
-               .arg(extraMb <= kMemoryGoalMb ? QStringLiteral("met") : QStringLiteral("MISSED"))
+               .arg(BenchMeasures::verdict(extraMb <= kMemoryGoalMb))
         << Qt::endl
         << QStringLiteral("machine load before the run (1-minute average): %1").arg(loadBefore)
         << Qt::endl;

@@ -43,17 +43,6 @@ namespace {
 constexpr double kRateGoal = 50; // policies a second
 constexpr double kFrameGoalMs = 50;
 
-int fail(QTextStream &out, const QString &what)
-{
-    out << what << Qt::endl;
-    return 2;
-}
-
-QString verdict(bool met)
-{
-    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -77,7 +66,7 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     if (const int rows = parser.value(rowsOption).toInt(); rows > 0) {
         const SheetReading sample = readSheetFile(book);
-        if (!sample.ok()) return fail(out, sample.error);
+        if (!sample.ok()) return BenchMeasures::cannotMeasure(out, sample.error);
         QList<SheetColumn> columns;
         for (const SheetCell &cell : sample.table.rows.first().cells)
             columns.append({cell.text, false});
@@ -87,39 +76,43 @@ int main(int argc, char *argv[])
             cells.append(all.at(i).cells);
         book = folder.filePath(QStringLiteral("policies.xlsx"));
         const QString written = writeXlsx(book, QStringLiteral("Полисы"), columns, cells);
-        if (!written.isEmpty()) return fail(out, written);
+        if (!written.isEmpty()) return BenchMeasures::cannotMeasure(out, written);
     }
 
     DemoServiceProcess service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
-    if (!service.start(QStringLiteral("standard"))) return fail(out, service.error());
+    if (!service.start(QStringLiteral("standard")))
+        return BenchMeasures::cannotMeasure(out, service.error());
 
     // The root and its window, as main() makes them, signed in as the demo agent.
     QString problem;
     BenchWindow::Program program = BenchWindow::openProgram(
         service.baseUrl(), std::make_unique<KeychainSecureStore>(), 1400, 900, &problem);
-    if (!problem.isEmpty()) return fail(out, problem);
+    if (!problem.isEmpty()) return BenchMeasures::cannotMeasure(out, problem);
     problem = BenchWindow::signInAsDemo(*program.root);
-    if (!problem.isEmpty()) return fail(out, problem);
+    if (!problem.isEmpty()) return BenchMeasures::cannotMeasure(out, problem);
     TezoCrmApp *root = program.root.get();
     QQuickWindow *window = program.window;
     root->home()->select(CrmSection::Contracts);
     ResourcePageState *page = root->home()->resourcePage();
     if (!page || !waitUntil([&] { return !page->loading(); }, 30s))
-        return fail(out, QStringLiteral("the contracts list did not load"));
+        return BenchMeasures::cannotMeasure(out, QStringLiteral("the contracts list did not load"));
 
     // The wizard as the menu opens it; the file as the file dialog hands it over.
     page->openImport();
     ImportWizardState *wizard = page->importWizard();
-    if (!wizard) return fail(out, QStringLiteral("the import did not open"));
+    if (!wizard)
+        return BenchMeasures::cannotMeasure(out, QStringLiteral("the import did not open"));
     QElapsedTimer reading;
     reading.start();
     wizard->requestOpenFile(QUrl::fromLocalFile(book));
     if (!waitUntil([&] { return wizard->step() == ImportWizardState::MatchColumns; }, 60s))
-        return fail(out, QStringLiteral("the file was not read: %1").arg(wizard->error()));
+        return BenchMeasures::cannotMeasure(
+            out, QStringLiteral("the file was not read: %1").arg(wizard->error()));
     const double readMs = double(reading.nsecsElapsed()) / 1e6;
     wizard->check();
     if (wizard->step() != ImportWizardState::Check)
-        return fail(out, QStringLiteral("the rows were not checked: %1").arg(wizard->error()));
+        return BenchMeasures::cannotMeasure(
+            out, QStringLiteral("the rows were not checked: %1").arg(wizard->error()));
     const int policies = wizard->readyCount();
     const qsizetype newClients = wizard->plan().newClientCount();
     waitUntil([] { return false; }, 1s); // the check step is laid out and shown
@@ -144,11 +137,11 @@ int main(int argc, char *argv[])
     sending.start();
     wizard->requestSend();
     if (!waitUntil([&] { return wizard->step() == ImportWizardState::Report; }, 30min))
-        return fail(out, QStringLiteral("the import did not end"));
+        return BenchMeasures::cannotMeasure(out, QStringLiteral("the import did not end"));
     const double seconds = double(sending.nsecsElapsed()) / 1e9;
     watch.finish();
     const ImportReport &report = wizard->report();
-    if (!report.stopReason.isEmpty()) return fail(out, report.stopReason);
+    if (!report.stopReason.isEmpty()) return BenchMeasures::cannotMeasure(out, report.stopReason);
     const qsizetype created = report.count(ImportOutcome::Status::Created);
     const qsizetype failed = report.count(ImportOutcome::Status::Failed);
 
@@ -187,11 +180,11 @@ int main(int argc, char *argv[])
         << QStringLiteral("goal: at least %1 policies a second end to end: %2 a second, %3")
                .arg(kRateGoal, 0, 'f', 0)
                .arg(rate, 0, 'f', 1)
-               .arg(verdict(rateMet))
+               .arg(BenchMeasures::verdict(rateMet))
         << Qt::endl
         << QStringLiteral("goal: the GUI thread never busy over %1 ms while sending: %2")
                .arg(kFrameGoalMs, 0, 'f', 0)
-               .arg(verdict(framesMet))
+               .arg(BenchMeasures::verdict(framesMet))
         << Qt::endl;
     return 0;
 }

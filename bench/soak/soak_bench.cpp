@@ -313,12 +313,12 @@ QCoro::Task<bool> Soak::run()
                  .arg(peakGrowth, 0, 'f', 2)
                  .arg(finalGrowth, 0, 'f', 2)
                  .arg(kGrowthGoalMb, 0, 'f', 1)
-                 .arg(memoryMet ? QStringLiteral("met") : QStringLiteral("MISSED"))
+                 .arg(BenchMeasures::verdict(memoryMet))
           << Qt::endl
           << QStringLiteral("request log: at most %1 events (bound %2: %3)")
                  .arg(m_mostEvents)
                  .arg(DiagnosticLog::MaxEvents)
-                 .arg(logMet ? QStringLiteral("met") : QStringLiteral("MISSED"))
+                 .arg(BenchMeasures::verdict(logMet))
           << Qt::endl;
     co_return true;
 }

@@ -66,4 +66,15 @@ double millisecondsUntilOutput(const QString &program, const QStringList &argume
     return -1;
 }
 
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+int cannotMeasure(QTextStream &out, const QString &why)
+{
+    out << why << Qt::endl;
+    return 2;
+}
+
 } // namespace BenchMeasures

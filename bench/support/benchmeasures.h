@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 // Small measuring helpers the benchmarks share.
 namespace BenchMeasures {
@@ -29,5 +30,11 @@ namespace BenchMeasures {
 // when it did not within 60 seconds (it is then killed). The program is left to end by itself.
 [[nodiscard]] double millisecondsUntilOutput(const QString &program, const QStringList &arguments,
     const QProcessEnvironment &environment, const QByteArray &marker);
+
+// "met" or "MISSED", as each goal's line says.
+[[nodiscard]] QString verdict(bool met);
+
+// Says why the benchmark could not measure, and gives its exit status (2).
+int cannotMeasure(QTextStream &out, const QString &why);
 
 } // namespace BenchMeasures
