@@ -128,80 +128,45 @@ Dialog {
         spacing: 0
 
     // A new client like one already in the service: open that one, or save anyway.
-    Rectangle {
+    CautionBanner {
         objectName: "duplicateBanner"
         visible: dialog.editor.duplicateText.length > 0
         Layout.fillWidth: true
         Layout.leftMargin: 24
         Layout.rightMargin: 24
-        implicitHeight: duplicateRow.implicitHeight + 20
-        radius: 10
-        color: Theme.cautionTint
-        border.color: Theme.caution
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: dialog.editor.duplicateText
-        RowLayout {
-            id: duplicateRow
-            anchors.fill: parent
-            anchors.margins: 10
-            spacing: 8
-            Label {
-                Layout.fillWidth: true
-                text: dialog.editor.duplicateText
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-            }
-            Button {
-                text: dialog.openClientText
-                flat: true
-                Accessible.name: dialog.openClientText + " найденного клиента"
-                onClicked: dialog.openClientRequested(dialog.editor.duplicate)
-            }
-            Button {
-                objectName: "saveAnyway"
-                text: "Сохранить всё равно"
-                flat: true
-                enabled: !dialog.editor.saving
-                Accessible.name: text
-                onClicked: dialog.editor.requestSaveAnyway()
-            }
+        text: dialog.editor.duplicateText
+        Button {
+            text: dialog.openClientText
+            flat: true
+            Accessible.name: dialog.openClientText + " найденного клиента"
+            onClicked: dialog.openClientRequested(dialog.editor.duplicate)
+        }
+        Button {
+            objectName: "saveAnyway"
+            text: "Сохранить всё равно"
+            flat: true
+            enabled: !dialog.editor.saving
+            Accessible.name: text
+            onClicked: dialog.editor.requestSaveAnyway()
         }
     }
 
     // The service could not be reached: the change can wait on the device.
-    Rectangle {
+    CautionBanner {
         objectName: "keepBanner"
         visible: dialog.editor.canKeep
         Layout.fillWidth: true
         Layout.leftMargin: 24
         Layout.rightMargin: 24
         Layout.topMargin: 8
-        implicitHeight: keepRow.implicitHeight + 20
-        radius: 10
-        color: Theme.cautionTint
-        border.color: Theme.caution
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: keepText.text
-        RowLayout {
-            id: keepRow
-            anchors.fill: parent
-            anchors.margins: 10
-            spacing: 8
-            Label {
-                id: keepText
-                Layout.fillWidth: true
-                text: "Нет соединения с TEZO CRM. Изменение можно сохранить на устройстве и отправить при подключении."
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-            }
-            Button {
-                objectName: "keepOnDevice"
-                text: "Сохранить на устройстве"
-                flat: true
-                enabled: !dialog.editor.saving
-                Accessible.name: text
-                onClicked: dialog.editor.requestKeep()
-            }
+        text: "Нет соединения с TEZO CRM. Изменение можно сохранить на устройстве и отправить при подключении."
+        Button {
+            objectName: "keepOnDevice"
+            text: "Сохранить на устройстве"
+            flat: true
+            enabled: !dialog.editor.saving
+            Accessible.name: text
+            onClicked: dialog.editor.requestKeep()
         }
     }
 

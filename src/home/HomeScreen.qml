@@ -105,7 +105,7 @@ Rectangle {
         onOutboxRequested: screen.openOutbox()
         // Kept changes stay for this user only: asked first.
         onSignOutRequested: {
-            if (screen.home.outbox !== null && screen.home.outbox.count > 0)
+            if (screen.home.outbox !== null && screen.home.outbox.signOutQuestion.length > 0)
                 signOutDialog.open();
             else
                 screen.home.signOut();
@@ -128,8 +128,7 @@ Rectangle {
         objectName: "signOutDialog"
         preferredWidth: 460
         title: "Выйти?"
-        message: "Не отправлено изменений: " + (screen.home.outbox ? screen.home.outbox.count : 0)
-                 + ". Они будут отправлены после следующего входа этого пользователя."
+        message: screen.home.outbox ? screen.home.outbox.signOutQuestion : ""
         confirmText: "Выйти"
         confirmObjectName: "confirmSignOut"
         onAccepted: screen.home.signOut()

@@ -146,6 +146,14 @@ QString Outbox::countText() const
                                : QStringLiteral("Не отправлено: %1").arg(m_changes.size());
 }
 
+QString Outbox::signOutQuestion() const
+{
+    if (m_changes.isEmpty()) return {};
+    return QStringLiteral("Не отправлено изменений: %1. Они будут отправлены после следующего "
+                          "входа этого пользователя.")
+        .arg(m_changes.size());
+}
+
 QVariantList Outbox::rows() const
 {
     QVariantList rows;

@@ -44,6 +44,8 @@ class Outbox : public QObject
     Q_PROPERTY(int count READ count NOTIFY changesChanged)
     // "Не отправлено: N"; empty when nothing is kept.
     Q_PROPERTY(QString countText READ countText NOTIFY changesChanged)
+    // What signing out asks first while changes are kept; empty when nothing is (no question).
+    Q_PROPERTY(QString signOutQuestion READ signOutQuestion NOTIFY changesChanged)
     // The changes as the panel lists them, each {id, resource, kind, title, when, state,
     // stateText, message, conflicts: [{key, label, mine, theirs}]}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changesChanged)
@@ -67,6 +69,7 @@ public:
     [[nodiscard]] const QList<KeptChange> &changes() const { return m_changes; }
     [[nodiscard]] int count() const { return static_cast<int>(m_changes.size()); }
     [[nodiscard]] QString countText() const;
+    [[nodiscard]] QString signOutQuestion() const;
     [[nodiscard]] QVariantList rows() const;
     [[nodiscard]] bool sending() const { return m_sending; }
     [[nodiscard]] QString problem() const { return m_problem; }

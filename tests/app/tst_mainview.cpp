@@ -755,6 +755,8 @@ private Q_SLOTS:
         clientEditor->setText(QStringLiteral("name"), clientName);
         clientEditor->setText(QStringLiteral("phone"), QStringLiteral("+7 912 555-01-02"));
         QVERIFY(click(awaitItem(scene, "editorSave")));
+        QVERIFY(awaitItem(scene, "keepOnDevice"));
+        grabAtWidths(demo.window, QStringLiteral("outbox-keep-banner"));
         QVERIFY(click(awaitItem(scene, "keepOnDevice")));
         QTRY_COMPARE(outbox->count(), 2);
         QVERIFY(awaitGone(scene, "keepOnDevice"));

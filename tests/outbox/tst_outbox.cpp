@@ -105,6 +105,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!outbox.sending());
         QCOMPARE(outbox.count(), 3);
         QCOMPARE(outbox.countText(), QStringLiteral("Не отправлено: 3"));
+        QCOMPARE(outbox.signOutQuestion(),
+            QStringLiteral("Не отправлено изменений: 3. Они будут отправлены после следующего "
+                           "входа этого пользователя."));
         QVERIFY(requestsTo(service, Post, Vehicles).isEmpty());
 
         // The service is back: it looked for the client it may have stored (it had not).
@@ -128,8 +131,9 @@ private Q_SLOTS:
             QJsonValue(QStringLiteral("41")));
         QCOMPARE(bodyOf(requestsTo(service, Patch, Contract).constFirst()),
             QJsonObject({{QStringLiteral("amount"), 12500.5}}));
-        // Nothing left to keep.
+        // Nothing left to keep, nothing to ask on signing out.
         QVERIFY(!m_client->store->values().contains(keptChangesKey(7)));
+        QCOMPARE(outbox.signOutQuestion(), QString());
     }
 
     // The service stored the client but its answer was lost: the client is found there and
