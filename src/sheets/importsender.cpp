@@ -388,18 +388,20 @@ QList<KeptChange> keptImportChanges(
     QList<KeptChange> clients;
     QList<KeptChange> records;
     QHash<QString, QString> keptClients; // a new client's key: its kept change's id
-    for (const ImportOutcome &outcome : report.outcomes) {
-        if (outcome.status != ImportOutcome::Status::NotSent) continue;
-        const auto row = std::find_if(plan.rows.cbegin(), plan.rows.cend(),
-            [&outcome](const ImportRow &row) { return row.index == outcome.index; });
-        if (row == plan.rows.cend() || !row->willBeCreated()) continue;
-        QVariantMap values = row->values;
-        if (contracts && row->clientKey.startsWith(QLatin1String("new:"))) {
-            QString clientId = report.createdClients.value(row->clientKey);
+    // The report has an outcome per row of the plan, in its order.
+    for (qsizetype i = 0; i < report.outcomes.size() && i < plan.rows.size(); ++i) {
+        const ImportRow &row = plan.rows.at(i);
+        if (report.outcomes.at(i).status != ImportOutcome::Status::NotSent
+            || row.index != report.outcomes.at(i).index || !row.willBeCreated()) {
+            continue;
+        }
+        QVariantMap values = row.values;
+        if (contracts && row.clientKey.startsWith(QLatin1String("new:"))) {
+            QString clientId = report.createdClients.value(row.clientKey);
             if (clientId.isEmpty()) {
-                QString &keptId = keptClients[row->clientKey];
+                QString &keptId = keptClients[row.clientKey];
                 if (keptId.isEmpty()) {
-                    KeptChange client = kept(clientsDefinition(), row->client, row->clientKey);
+                    KeptChange client = kept(clientsDefinition(), row.client, row.clientKey);
                     client.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
                     keptId = client.id;
                     clients.append(std::move(client));
@@ -408,7 +410,7 @@ QList<KeptChange> keptImportChanges(
             }
             values.insert(QStringLiteral("client_id"), clientId);
         }
-        records.append(kept(definition, values, row->fingerprint));
+        records.append(kept(definition, values, row.fingerprint));
     }
     return clients + records;
 }

@@ -42,7 +42,7 @@ struct ImportOutcome {
 };
 
 struct ImportReport {
-    QList<ImportOutcome> outcomes;
+    QList<ImportOutcome> outcomes; // one per row of the plan sent, in its order
     // Empty when every row was tried; else why the import stopped (stopped by the agent, the
     // connection lost, the session ended) and it can go on later.
     QString stopReason;
