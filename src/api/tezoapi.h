@@ -213,7 +213,19 @@ private:
         return saveFirstLookPage(
             m_userId, std::move(resource), page, std::move(items), std::move(texts));
     }
-    // One page from the service; its copies are saved for copyOwner when there is one.
+    // A further page's offline copies, written after the page has been handed over (the list
+    // does not wait for the store), one page after another in the order they came.
+    struct PageCopy {
+        Owner owner;
+        QString resource;
+        int page = 0;
+        QJsonArray items;
+        QList<QByteArray> texts;
+    };
+    void saveFirstLookPageLater(PageCopy copy);
+    QCoro::Task<> writePageCopies();
+    // One page from the service; its copies are saved for copyOwner when there is one (those
+    // of a further page after it is returned).
     QCoro::Task<TezoPage> fetchPage(
         QString path, RequestOptions options, QString resource, int page, Owner copyOwner);
     QCoro::Task<std::optional<TezoPage>> readSavedPage(QString resource, int page);
@@ -243,6 +255,8 @@ private:
     };
     QCoro::Task<MergedList *> mergedList(Owner owner, QString resource);
     QHash<QString, MergedList> m_mergedLists; // by store key
+    QList<PageCopy> m_pageCopies; // waiting to be written
+    bool m_writingPageCopies = false;
     quint64 m_sessionGeneration = 0;
     // Shared with every waiting step; false from the moment the client is being destroyed.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

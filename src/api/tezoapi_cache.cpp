@@ -2,7 +2,9 @@
 // the search that answers from them when the service cannot be reached.
 #include "tezoapi.h"
 
+#include "detached.h"
 #include "securestore.h"
+#include "securestoreerror.h"
 
 #include "jsonwriter.h"
 
@@ -251,6 +253,30 @@ QCoro::Task<> TezoApi::saveFirstLookPage(
     }
     const QString merged = joinedArray(list->texts);
     co_await step(m_storage->write(*listKey, merged));
+}
+
+void TezoApi::saveFirstLookPageLater(PageCopy copy)
+{
+    m_pageCopies.append(std::move(copy));
+    if (!m_writingPageCopies) startDetached(writePageCopies(), "Writing offline copies of pages");
+}
+
+QCoro::Task<> TezoApi::writePageCopies()
+{
+    m_writingPageCopies = true;
+    while (!m_pageCopies.isEmpty()) {
+        PageCopy copy = m_pageCopies.takeFirst();
+        try {
+            // Gone meanwhile, the client throws OperationCancelled here, and nothing of it is
+            // touched again.
+            co_await step(saveFirstLookPage(copy.owner, std::move(copy.resource), copy.page,
+                std::move(copy.items), std::move(copy.texts)));
+        } catch (const SecureStoreError &error) {
+            // The list is shown all the same; it is not there offline.
+            qWarning("An offline copy of a page could not be written: %s", error.what());
+        }
+    }
+    m_writingPageCopies = false;
 }
 
 QCoro::Task<std::optional<QVariantList>> TezoApi::offlineSearch(QString query)

@@ -123,7 +123,14 @@ QCoro::Task<TezoPage> TezoApi::fetchPage(
                     slices->at(i).startsWith('{') ? slices->at(i).toByteArray() : QByteArray("{}"));
             }
         }
-        co_await step(saveFirstLookPage(copyOwner, resource, page, records, std::move(texts)));
+        // A further page is handed over without waiting for the store: its copies follow. The
+        // first page's are written before it is, so that a store that cannot keep them is
+        // known at once.
+        if (page > 1) {
+            saveFirstLookPageLater({copyOwner, resource, page, records, std::move(texts)});
+        } else {
+            co_await step(saveFirstLookPage(copyOwner, resource, page, records, std::move(texts)));
+        }
     }
     co_return result;
 }

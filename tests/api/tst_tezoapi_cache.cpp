@@ -542,6 +542,42 @@ private Q_SLOTS:
         QCOMPARE(copyKeys(), QStringList());
     }
 
+    // A further page is handed over as soon as the service answers: its copies follow, in the
+    // order the pages came, and a store that refuses them does not keep the page from the list.
+    void furtherPageDoesNotWaitForItsCopies()
+    {
+        signIn();
+        m_store->setWriteDelay(std::chrono::milliseconds(300));
+        const QString path = QStringLiteral("/v1/clients");
+        m_service->onJson(Get, path, 200,
+            pagedAnswer(numbered(1, 2, QStringLiteral("name"), QStringLiteral("Клиент"))));
+        QCOMPARE(failureOf(runTask(m_api->resourcePage(QStringLiteral("clients"), 1))), QString());
+        QVERIFY(storedCopy(QStringLiteral("clients_page_1")) != "(none)");
+
+        for (int page = 2; page <= 3; ++page) {
+            m_service->onJson(Get, path, 200,
+                pagedAnswer(numbered(
+                    page * 10, page * 10 + 1, QStringLiteral("name"), QStringLiteral("Клиент"))));
+            const auto outcome = runTask(m_api->resourcePage(QStringLiteral("clients"), page));
+            QCOMPARE(failureOf(outcome), QString());
+            QCOMPARE(outcome.value->items.size(), 2);
+        }
+        QCOMPARE(storedCopy(QStringLiteral("clients_page_2")), QByteArray("(none)"));
+        QTRY_COMPARE(storedCopy(QStringLiteral("clients_page_3")),
+            normalized(numbered(30, 31, QStringLiteral("name"), QStringLiteral("Клиент"))));
+        QCOMPARE(storedCopy(QStringLiteral("clients_page_2")),
+            normalized(numbered(20, 21, QStringLiteral("name"), QStringLiteral("Клиент"))));
+        QTRY_COMPARE(
+            QJsonDocument::fromJson(storedCopy(QStringLiteral("clients"))).array().size(), 6);
+
+        m_store->refuseCopies();
+        m_service->onJson(Get, path, 200,
+            pagedAnswer(numbered(40, 41, QStringLiteral("name"), QStringLiteral("Клиент"))));
+        const auto refused = runTask(m_api->resourcePage(QStringLiteral("clients"), 4));
+        QCOMPARE(failureOf(refused), QString());
+        QCOMPARE(refused.value->items.size(), 2);
+    }
+
     void pagesOutsideTheFirstLookNeedNoStore()
     {
         signIn();
