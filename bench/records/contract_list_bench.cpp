@@ -4,7 +4,9 @@
 // contracts section, asks for further pages until 1,000 contracts are in the list and reads its
 // resident memory; then it scrolls the list by a fixed step at every frame until the last of
 // those contracts is in view, keeping the time between swapped frames. A bare Material window
-// started in the same run, moving its label at every frame, gives the baselines of both.
+// started in the same run, moving its label at every frame, gives the baselines of both. Each
+// further page is measured against its bare round trip: the same request made with a plain
+// QNetworkAccessManager and its answer parsed, in the same process.
 //
 //   bench_contract_list [--step PIXELS] [--contracts N]
 //
@@ -18,18 +20,24 @@
 #include "keychainsecurestore.h"
 #include "recordlistmodel.h"
 #include "resourcepagestate.h"
+#include "securestore.h"
+#include "tezoapi.h"
 #include "tezocrmapp.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +52,7 @@ namespace {
 
 constexpr double kFrameGoalMs = 16.7;
 constexpr double kMemoryGoalMb = 40;
+constexpr double kPageGoalRatio = 5; // a further page against its bare round trip
 constexpr int kWidth = 1400;
 constexpr int kHeight = 900;
 constexpr int kBareFrames = 600; // as many as bench_bare_window --measure moves its label
@@ -169,10 +178,34 @@ private:
     QList<qint64> m_swaps;
 };
 
-int fail(QTextStream &out, const QString &what)
+QCoro::Task<> readToken(SecureStore *store, std::optional<QString> *token, bool *done)
 {
-    out << what << Qt::endl;
-    return 2;
+    *token = co_await store->read(TezoApi::TokenKey);
+    *done = true;
+}
+
+// Milliseconds of a plain GET of a contracts page and the parse of its answer, or -1 when it
+// failed.
+double bareRoundTrip(
+    QNetworkAccessManager &network, const QUrl &base, const QString &token, int page)
+{
+    QUrl url(base.toString() + QStringLiteral("/v1/contracts"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("paged"), QStringLiteral("1"));
+    query.addQueryItem(QStringLiteral("page"), QString::number(page));
+    query.addQueryItem(QStringLiteral("limit"), QStringLiteral("50"));
+    query.addQueryItem(QStringLiteral("q"), QString());
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    if (!waitUntil([&] { return reply->isFinished(); }, 30s)) return -1;
+    const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    return reply->error() == QNetworkReply::NoError && answer.isObject() ? ms : -1;
 }
 
 } // namespace
@@ -203,41 +236,49 @@ int main(int argc, char *argv[])
     const QString loadBefore = BenchMeasures::loadAverage();
     const BareWindow bare = measureBareWindow();
     if (bare.kilobytes <= 0 || bare.p95Ms < 0)
-        return fail(out, QStringLiteral("the bare window did not report its measures"));
+        return BenchMeasures::cannotMeasure(
+            out, QStringLiteral("the bare window did not report its measures"));
     const qint64 bareKb = bare.kilobytes;
 
     DemoServiceProcess service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
-    if (!service.start(QStringLiteral("large"))) return fail(out, service.error());
+    if (!service.start(QStringLiteral("large")))
+        return BenchMeasures::cannotMeasure(out, service.error());
 
     // The root and its window, as main() makes them, signed in with the demo account as the
     // sign-in screen does it.
     QString problem;
     BenchWindow::Program program = BenchWindow::openProgram(
         service.baseUrl(), std::make_unique<KeychainSecureStore>(), kWidth, kHeight, &problem);
-    if (!problem.isEmpty()) return fail(out, problem);
+    if (!problem.isEmpty()) return BenchMeasures::cannotMeasure(out, problem);
     problem = BenchWindow::signInAsDemo(*program.root);
-    if (!problem.isEmpty()) return fail(out, problem);
+    if (!problem.isEmpty()) return BenchMeasures::cannotMeasure(out, problem);
     TezoCrmApp *root = program.root.get();
     QQuickWindow *window = program.window;
 
     // The contracts section, chosen as in the navigation, then further pages.
     root->home()->select(CrmSection::Contracts);
     ResourcePageState *page = root->home()->resourcePage();
-    if (!page) return fail(out, QStringLiteral("the contracts section has no list"));
+    if (!page)
+        return BenchMeasures::cannotMeasure(
+            out, QStringLiteral("the contracts section has no list"));
     if (!waitUntil([&] { return !page->loading(); }, 30s) || !page->error().isEmpty())
-        return fail(out, QStringLiteral("the first page did not load: %1").arg(page->error()));
+        return BenchMeasures::cannotMeasure(
+            out, QStringLiteral("the first page did not load: %1").arg(page->error()));
     const qint64 total = page->total();
     settle(2s);
     const qint64 firstPageKb = BenchMeasures::residentKilobytes();
-    // Each further page from the request to the rows in the model.
+    // Each further page from the request to the rows in the model. An agent scrolls through
+    // the fifty cards of a page before the next is asked for: the run lets the window settle
+    // between pages as that time would (the copies of the last page are written meanwhile).
     QList<double> pageMs;
     int pages = 1;
     while (page->model()->count() < wanted && page->hasMore()) {
+        settle(300ms);
         QElapsedTimer clock;
         clock.start();
         page->requestMore();
         if (!waitUntil([&] { return !page->loadingMore(); }, 30s) || !page->error().isEmpty()) {
-            return fail(
+            return BenchMeasures::cannotMeasure(
                 out, QStringLiteral("page %1 did not load: %2").arg(pages + 1).arg(page->error()));
         }
         pageMs.append(double(clock.nsecsElapsed()) / 1e6);
@@ -245,16 +286,39 @@ int main(int argc, char *argv[])
     }
     const int loaded = page->model()->count();
 
+    // The same pages' bare round trips, in the same quiet.
+    std::optional<QString> token;
+    bool tokenRead = false;
+    readToken(root->api()->storage(), &token, &tokenRead);
+    if (!waitUntil([&] { return tokenRead; }, 10s) || !token)
+        return BenchMeasures::cannotMeasure(
+            out, QStringLiteral("the session's token could not be read"));
+    QNetworkAccessManager network;
+    QList<double> bareMs;
+    for (int n = 2; n <= pages; ++n) {
+        settle(300ms);
+        const double ms = bareRoundTrip(network, service.baseUrl(), *token, n);
+        if (ms < 0)
+            return BenchMeasures::cannotMeasure(
+                out, QStringLiteral("the bare request of page %1 failed").arg(n));
+        bareMs.append(ms);
+    }
+    const double pageRatio = BenchMeasures::median(bareMs) > 0
+        ? BenchMeasures::median(pageMs) / BenchMeasures::median(bareMs)
+        : 0;
+
     auto *list = window->findChild<QQuickItem *>(QStringLiteral("recordList"));
     if (!list
         || !waitUntil(
             [&] { return list->isVisible() && list->property("count").toInt() == loaded; }, 10s))
-        return fail(out, QStringLiteral("the list did not show the contracts"));
+        return BenchMeasures::cannotMeasure(
+            out, QStringLiteral("the list did not show the contracts"));
     settle(2s);
     const qint64 loadedKb = BenchMeasures::residentKilobytes();
 
     ScrollRun scroll(window, list, step, wanted - 1);
-    if (!scroll.run(30min)) return fail(out, QStringLiteral("the scroll did not end"));
+    if (!scroll.run(30min))
+        return BenchMeasures::cannotMeasure(out, QStringLiteral("the scroll did not end"));
     const QList<double> frames = scroll.frameMilliseconds();
     settle(2s);
     const qint64 scrolledKb = BenchMeasures::residentKilobytes();
@@ -277,6 +341,13 @@ int main(int argc, char *argv[])
                .arg(BenchMeasures::median(pageMs), 0, 'f', 1)
                .arg(pageMs.isEmpty() ? 0 : *std::max_element(pageMs.begin(), pageMs.end()), 0, 'f',
                    1)
+        << Qt::endl
+        << QStringLiteral("a further page against its bare round trip (%1 ms, median): %2x "
+                          "(goal <= %3x: %4)")
+               .arg(BenchMeasures::median(bareMs), 0, 'f', 1)
+               .arg(pageRatio, 0, 'f', 1)
+               .arg(kPageGoalRatio)
+               .arg(BenchMeasures::verdict(pageRatio > 0 && pageRatio <= kPageGoalRatio))
         << Qt::endl
         << QStringLiteral("time between frames: bare window moving its label, %1 frames: "
                           "median %2 ms, p95 %3 ms, worst %4 ms")
