@@ -23,10 +23,6 @@ Item {
     readonly property bool planner: kind === RecordKind.Planner
     readonly property bool contracts: kind === RecordKind.Contracts
     readonly property bool narrow: width < 720
-    // The service's records could not be read and none were saved before, but new records kept
-    // on the device are there: they show, with the failure above them in place of the page.
-    readonly property bool onlyKept: state.error.length > 0 && state.model.serviceCount === 0
-                                     && state.model.count > 0
     property string pendingRemovalTitle
     readonly property Component pagingRow: Qt.createComponent("PagingRow.qml")
     property var pendingRemoval: ({})
@@ -168,7 +164,7 @@ Item {
 
         Rectangle {
             objectName: "offlineCard"
-            visible: page.state.offline || page.onlyKept
+            visible: page.state.offline || page.state.onlyKept
             Layout.fillWidth: true
             implicitHeight: offlineRow.implicitHeight + 24
             radius: Theme.rowRadius
@@ -184,7 +180,7 @@ Item {
                     spacing: 2
                     Label {
                         Layout.fillWidth: true
-                        text: page.onlyKept ? page.state.error : "Показаны сохранённые данные"
+                        text: page.state.onlyKept ? page.state.error : "Показаны сохранённые данные"
                         textFormat: Text.PlainText
                         font.bold: true
                         wrapMode: Text.Wrap
@@ -192,7 +188,7 @@ Item {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: page.onlyKept
+                        text: page.state.onlyKept
                               ? "Показаны записи, сохранённые на устройстве: они будут отправлены при подключении"
                               : "Изменения можно сохранить на устройстве: они будут отправлены при подключении"
                         textFormat: Text.PlainText
@@ -202,7 +198,7 @@ Item {
                 }
                 Button {
                     objectName: "offlineRetry"
-                    visible: page.onlyKept
+                    visible: page.state.onlyKept
                     text: "Повторить"
                     flat: true
                     font.capitalization: Font.MixedCase
@@ -229,7 +225,7 @@ Item {
             PageStatus {
                 anchors.fill: parent
                 loading: page.state.loading
-                error: page.onlyKept ? "" : page.state.error
+                error: page.state.onlyKept ? "" : page.state.error
                 empty: page.state.model.count === 0
                 emptyText: "Записей пока нет"
                 emptyObjectName: "emptyText"
@@ -242,7 +238,7 @@ Item {
                 objectName: "recordList"
                 anchors.fill: parent
                 visible: !page.state.loading && page.state.model.count > 0
-                         && (page.state.error.length === 0 || page.onlyKept)
+                         && (page.state.error.length === 0 || page.state.onlyKept)
                 clip: true
                 spacing: 10
                 bottomMargin: 16

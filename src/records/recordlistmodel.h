@@ -25,9 +25,6 @@ class RecordListModel : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("Owned by a list page")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    // The rows that are the service's records (or their saved copies), not new ones kept on the
-    // device.
-    Q_PROPERTY(int serviceCount READ serviceCount NOTIFY countChanged)
 
 public:
     enum Role {

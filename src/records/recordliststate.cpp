@@ -68,6 +68,8 @@ RecordListState::RecordListState(TezoApi *api, ResourceDefinition definition, qi
     m_model.setDefinition(m_definition);
     m_model.setFocusId(m_focusId);
     connect(&m_model, &RecordListModel::countChanged, this, &RecordListState::pageChanged);
+    connect(&m_model, &RecordListModel::countChanged, this, &RecordListState::onlyKeptChanged);
+    connect(this, &PageState::errorChanged, this, &RecordListState::onlyKeptChanged);
     if (m_definition.path() == QLatin1String("planner")) {
         m_minute.setInterval(std::chrono::minutes(1));
         connect(&m_minute, &QTimer::timeout, this, &RecordListState::advanceNow);

@@ -38,6 +38,9 @@ class RecordListState : public PageState
     Q_PROPERTY(qint64 total READ total NOTIFY pageChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY pageChanged)
     Q_PROPERTY(bool offline READ offline NOTIFY pageChanged)
+    // The service's records could not be read and none were saved before, yet new records kept
+    // on the device are there: the list shows them, with the failure above them.
+    Q_PROPERTY(bool onlyKept READ onlyKept NOTIFY onlyKeptChanged)
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
     Q_PROPERTY(QString periodFilter READ periodFilter NOTIFY filtersChanged)
     Q_PROPERTY(QString status READ status NOTIFY filtersChanged)
@@ -76,6 +79,10 @@ public:
     [[nodiscard]] QString countText() const;
     // Some record came from the offline copy.
     [[nodiscard]] bool offline() const { return m_model.anyOffline(); }
+    [[nodiscard]] bool onlyKept() const
+    {
+        return !error().isEmpty() && m_model.serviceCount() == 0 && m_model.count() > 0;
+    }
     [[nodiscard]] QString query() const { return m_query; }
     [[nodiscard]] QString periodFilter() const { return m_periodFilter; }
     [[nodiscard]] QString status() const { return m_status; }
@@ -167,6 +174,7 @@ public:
 Q_SIGNALS:
     void loadingMoreChanged();
     void pageChanged();
+    void onlyKeptChanged();
     void queryChanged();
     void filtersChanged();
     void exportChanged();

@@ -421,6 +421,26 @@ private Q_SLOTS:
             QVERIFY(m_service->requests().at(i).method != QLatin1String("PATCH"));
     }
 
+    // The service's list cannot be read and none was saved: the kept new records alone show.
+    void keptRecordsShowWhenTheListCannotBeRead()
+    {
+        m_service->on(Get, QStringLiteral("/v1/clients"), {.mode = FakeService::Reply::Mode::Cut});
+        ResourcePageState state(m_api, clientsDefinition());
+        QVERIFY(runTask(state.load()).finished);
+        QVERIFY(!state.error().isEmpty());
+        QVERIFY(!state.onlyKept());
+        KeptChange created;
+        created.id = QStringLiteral("k1");
+        created.resource = QStringLiteral("clients");
+        created.fields = {{QStringLiteral("name"), QStringLiteral("Ершова Таисия")}};
+        QSignalSpy changed(&state, &RecordListState::onlyKeptChanged);
+        state.setKeptChanges({created});
+        QVERIFY(state.onlyKept());
+        QVERIFY(!changed.isEmpty());
+        state.setKeptChanges({});
+        QVERIFY(!state.onlyKept());
+    }
+
     void refusedDeleteKeepsTheList()
     {
         m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 3, 3, false));
