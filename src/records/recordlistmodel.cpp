@@ -6,6 +6,10 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace {
 
 QString idText(const QJsonValue &record)
@@ -74,9 +78,69 @@ void RecordListModel::setKept(const QList<KeptChange> &changes)
         }
     }
     if (creates == m_keptCreates && updates == m_keptUpdates) return;
-    m_keptCreates = creates;
-    m_keptUpdates = updates;
-    rebuild();
+    const QJsonArray createsBefore = std::exchange(m_keptCreates, creates);
+    const QHash<QString, QJsonObject> updatesBefore = std::exchange(m_keptUpdates, updates);
+    if (!updateKeptRows(createsBefore, updatesBefore)) rebuild();
+}
+
+bool RecordListModel::updateKeptRows(
+    const QJsonArray &createsBefore, const QHash<QString, QJsonObject> &updatesBefore)
+{
+    QStringList before;
+    for (const auto &record : createsBefore)
+        before.append(idText(record));
+    QStringList after;
+    for (const auto &record : std::as_const(m_keptCreates))
+        after.append(idText(record));
+    const QSet<QString> beforeSet(before.cbegin(), before.cend());
+    const QSet<QString> afterSet(after.cbegin(), after.cend());
+    QStringList staying;
+    std::copy_if(before.cbegin(), before.cend(), std::back_inserter(staying),
+        [&afterSet](const QString &id) { return afterSet.contains(id); });
+    QStringList stayingAfter;
+    std::copy_if(after.cbegin(), after.cend(), std::back_inserter(stayingAfter),
+        [&beforeSet](const QString &id) { return beforeSet.contains(id); });
+    // Kept changes keep their order; rows that moved are left to a reset.
+    if (staying != stayingAfter || beforeSet.size() != before.size()
+        || afterSet.size() != after.size()) {
+        return false;
+    }
+
+    // A sent or cancelled new record leaves its row; the other rows stay as they are drawn.
+    for (int row = int(before.size()) - 1; row >= 0; --row) {
+        if (afterSet.contains(before.at(row))) continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_records.removeAt(row);
+        m_maps.erase(m_maps.begin() + row);
+        m_ids.remove(before.at(row));
+        endRemoveRows();
+    }
+    for (int row = 0; row < after.size(); ++row) {
+        const QJsonValue record = m_keptCreates.at(row);
+        if (!beforeSet.contains(after.at(row))) {
+            beginInsertRows(QModelIndex(), row, row);
+            m_records.insert(row, record);
+            m_maps.insert(m_maps.begin() + row, std::nullopt);
+            m_ids.insert(after.at(row));
+            endInsertRows();
+        } else if (m_records.at(row) != record) {
+            replaceRow(row, record);
+        }
+    }
+    for (int i = 0; i < m_service.size(); ++i) {
+        const QString id = idText(m_service.at(i));
+        if (updatesBefore.value(id) != m_keptUpdates.value(id))
+            replaceRow(int(after.size()) + i, withKept(m_service.at(i)));
+    }
+    if (before.size() != after.size()) Q_EMIT countChanged();
+    return true;
+}
+
+void RecordListModel::replaceRow(int row, const QJsonValue &record)
+{
+    m_records.replace(row, record);
+    m_maps[std::size_t(row)].reset();
+    Q_EMIT dataChanged(index(row), index(row));
 }
 
 QJsonValue RecordListModel::withKept(const QJsonValue &record) const

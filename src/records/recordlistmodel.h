@@ -72,7 +72,7 @@ public:
 
     // The changes kept on the device for this kind: the new records first (their id
     // "kept:<id>"), then the service's with the kept values over them; each such record is
-    // marked "_kept".
+    // marked "_kept". Rows a change does not touch are left as they are.
     void setKept(const QList<KeptChange> &changes);
 
     // Replaces every row; each element is a record object.
@@ -111,6 +111,11 @@ private:
     // A service record with the kept values over it, when there are any.
     [[nodiscard]] QJsonValue withKept(const QJsonValue &record) const;
     void rebuild();
+    // Moves the rows from the kept changes before to the ones now set, row by row; false
+    // when they cannot be matched so (the rows are then rebuilt).
+    bool updateKeptRows(
+        const QJsonArray &createsBefore, const QHash<QString, QJsonObject> &updatesBefore);
+    void replaceRow(int row, const QJsonValue &record);
 
     QJsonArray m_service; // as the service sent them
     QJsonArray m_keptCreates;

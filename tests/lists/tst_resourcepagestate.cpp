@@ -386,6 +386,59 @@ private Q_SLOTS:
             state.model()->record(1).value(QStringLiteral("name")), QStringLiteral("Клиент 2"));
     }
 
+    // As kept changes are sent, edited and added, only the rows they touch change; the rows
+    // are those of a list built with the same changes. Kept changes in another order reset it.
+    void keptChangeTouchesOnlyItsRows()
+    {
+        m_service->onJson(Get, QStringLiteral("/v1/clients"), 200, page(1, 3, 3, false));
+        const auto kept = [](const char *id, const char *name, const char *recordId = "") {
+            KeptChange change;
+            change.id = QLatin1String(id);
+            change.resource = QStringLiteral("clients");
+            change.fields = {{QStringLiteral("name"), QString::fromUtf8(name)}};
+            change.recordId = QLatin1String(recordId);
+            if (*recordId) change.action = KeptChange::Action::Update;
+            return change;
+        };
+        const struct {
+            QList<KeptChange> changes;
+            int removed, inserted, changed;
+            bool reset;
+        } steps[] = {
+            {{kept("k1", "Ершова"), kept("k2", "Громов"), kept("u2", "Клиент 2Б", "2")}, 0, 2, 1,
+                false},
+            // k1 sent, k2 edited, k3 kept, the edit of 2 sent, one of 3 kept
+            {{kept("k2", "Громов А."), kept("k3", "Лисин"), kept("u3", "Клиент 3Б", "3")}, 1, 1, 3,
+                false},
+            {{kept("k3", "Лисин"), kept("k2", "Громов А.")}, 0, 0, 0, true},
+            {{}, 2, 0, 0, false},
+        };
+        ResourcePageState state(m_api, clientsDefinition());
+        QVERIFY(runTask(state.load()).finished);
+        RecordListModel *model = state.model();
+        QAbstractItemModelTester tester(
+            model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const auto &step : steps) {
+            QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+            QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+            QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+            QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+            state.setKeptChanges(step.changes);
+            QCOMPARE(reset.count(), step.reset ? 1 : 0);
+            if (!step.reset) {
+                QCOMPARE(removed.count(), step.removed);
+                QCOMPARE(inserted.count(), step.inserted);
+                QCOMPARE(changed.count(), step.changed);
+            }
+            ResourcePageState built(m_api, clientsDefinition());
+            QVERIFY(runTask(built.load()).finished);
+            built.setKeptChanges(step.changes);
+            QCOMPARE(model->records(), built.model()->records());
+            for (int row = 0; row < model->count(); ++row)
+                QCOMPARE(model->record(row), built.model()->record(row));
+        }
+    }
+
     // A mark on a new record kept on the device (not on the service yet) goes into the kept
     // record, asking the service nothing.
     void markOnAKeptRecordIsKept()
