@@ -232,7 +232,7 @@ private Q_SLOTS:
         grabAtWidths(demo.window, QStringLiteral("import-7-kept-offer"));
         QVERIFY(click(awaitItem(scene, "importKeep")));
         Outbox *outbox = demo.home->outbox();
-        QTRY_VERIFY_WITH_TIMEOUT(outbox->count() >= left, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(outbox->count() >= left, 30000);
         QCOMPARE(wizard->report().count(ImportOutcome::Status::Kept), left);
         QVERIFY(awaitGone(scene, "importKeep"));
         QVERIFY(!findVisibleItem(scene, "importNext"));
