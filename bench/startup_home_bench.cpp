@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kGoalRatio = 2.0;
+constexpr double kGoalRatio = 1.5;
 
 // Signs the demo account in through the service client on the platform's secure store, which
 // keeps the token and the user's id for the next start of the program. Returns what failed.

@@ -3,10 +3,12 @@
 // service with its large book. The run signs in on the sign-in screen's controller, opens the
 // contracts section, asks for further pages until 1,000 contracts are in the list and reads its
 // resident memory; then it scrolls the list by a fixed step at every frame until the last of
-// those contracts is in view, keeping the time between swapped frames. A bare Material window
-// started in the same run, moving its label at every frame, gives the baselines of both. Each
-// further page is measured against its bare round trip: the same request made with a plain
-// QNetworkAccessManager and its answer parsed, in the same process.
+// those contracts is in view, keeping the time between swapped frames. Two programs started in
+// the same run give the baselines: a bare Material window moving its label at every frame, and
+// the lean list of the same cards (bench_lean_list) scrolled the same way, whose memory after
+// its scroll and p95 between frames are the goals' measures. Each further page is measured against
+// its bare round trip: the same request made with a plain QNetworkAccessManager and its answer
+// parsed, in the same process.
 //
 //   bench_contract_list [--step PIXELS] [--contracts N]
 //
@@ -20,6 +22,7 @@
 #include "keychainsecurestore.h"
 #include "recordlistmodel.h"
 #include "resourcepagestate.h"
+#include "scrollrun.h"
 #include "securestore.h"
 #include "tezoapi.h"
 #include "tezocrmapp.h"
@@ -28,8 +31,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -40,7 +43,6 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -50,8 +52,8 @@ using BenchWindow::waitUntil;
 
 namespace {
 
-constexpr double kFrameGoalMs = 16.7;
-constexpr double kMemoryGoalMb = 40;
+constexpr double kFrameGoalRatio = 1.1; // p95 between frames against the lean list's
+constexpr double kMemoryGoalMb = 20; // above the lean list after the same scroll
 constexpr double kPageGoalRatio = 5; // a further page against its bare round trip
 constexpr int kWidth = 1400;
 constexpr int kHeight = 900;
@@ -62,121 +64,58 @@ double megabytes(qint64 kilobytes)
     return double(kilobytes) / 1024.0;
 }
 
-// What the bare window reports of itself: the time between frames while its label moves at
-// every frame, and its resident memory.
-struct BareWindow {
-    double medianMs = -1;
-    double p95Ms = -1;
-    double worstMs = -1;
-    qint64 kilobytes = -1;
-};
-
-BareWindow measureBareWindow()
+// What a baseline program printed: each line's first word and the numbers after it.
+QHash<QByteArray, QList<double>> baselineReport(
+    const QString &program, const QStringList &arguments)
 {
-    BareWindow bare;
+    QHash<QByteArray, QList<double>> report;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(BARE_BINARY), {QStringLiteral("--measure")});
-    if (!process.waitForFinished(60000)) {
+    process.start(program, arguments);
+    if (!process.waitForFinished(10 * 60 * 1000)) {
         process.kill();
         process.waitForFinished();
-        return bare;
+        return report;
     }
     const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.value(0) == "frame-ms" && words.size() == 4) {
-            bare.medianMs = words.at(1).toDouble();
-            bare.p95Ms = words.at(2).toDouble();
-            bare.worstMs = words.at(3).toDouble();
-        } else if (words.value(0) == "rss-kb" && words.size() == 2) {
-            bare.kilobytes = words.at(1).toLongLong();
-        }
+        QList<double> &numbers = report[words.first()];
+        for (qsizetype i = 1; i < words.size(); ++i)
+            numbers.append(words.at(i).toDouble());
     }
-    return bare;
+    return report;
 }
 
-// Moves a list view down by a fixed step at every swapped frame until the item after
-// lastIndex reaches the bottom edge (the item lastIndex is wholly in view) or the list ends,
-// and keeps the time of every swap meanwhile. Swaps are seen on the render thread with the
-// threaded render loop; the steps are taken on the GUI thread.
-class ScrollRun : public QObject
-{
-public:
-    ScrollRun(QQuickWindow *window, QQuickItem *list, qreal step, int lastIndex)
-        : m_window(window)
-        , m_list(list)
-        , m_step(step)
-        , m_lastIndex(lastIndex)
-    {
-        connect(
-            window, &QQuickWindow::frameSwapped, this,
-            [this] {
-                if (!m_running) return;
-                const QMutexLocker lock(&m_mutex);
-                m_swaps.append(m_clock.nsecsElapsed());
-            },
-            Qt::DirectConnection);
-        connect(
-            window, &QQuickWindow::frameSwapped, this, &ScrollRun::advance, Qt::QueuedConnection);
-    }
+// What the bare window and the lean list report of themselves: the time between frames while
+// they move (median, p95, worst) and their resident memory.
+struct Baseline {
+    QList<double> frameMs;
+    double topKb = -1; // the lean list before its scroll
+    double kilobytes = -1; // the bare window; the lean list after its scroll
+    QList<double> splitKb; // the lean list after its scroll: anonymous, files, shared
 
-    // Scrolls until the end in an event loop of its own (no polling timer of ours runs
-    // meanwhile); false when the limit came first.
-    bool run(std::chrono::milliseconds limit)
-    {
-        QEventLoop loop;
-        m_loop = &loop;
-        QTimer::singleShot(limit, &loop, [&loop] { loop.exit(1); });
-        m_clock.start();
-        m_running = true;
-        advance();
-        const bool finished = loop.exec() == 0;
-        m_running = false;
-        m_loop = nullptr;
-        return finished;
-    }
-
-    // The time between each two swaps in a row, in milliseconds.
-    [[nodiscard]] QList<double> frameMilliseconds()
-    {
-        const QMutexLocker lock(&m_mutex);
-        QList<double> frames;
-        for (qsizetype i = 1; i < m_swaps.size(); ++i)
-            frames.append(double(m_swaps.at(i) - m_swaps.at(i - 1)) / 1e6);
-        return frames;
-    }
-
-private:
-    void advance()
-    {
-        if (!m_running) return;
-        const qreal y = m_list->property("contentY").toReal();
-        const qreal end = m_list->property("originY").toReal()
-            + m_list->property("contentHeight").toReal() + m_list->property("bottomMargin").toReal()
-            - m_list->height();
-        int bottom = -1;
-        QMetaObject::invokeMethod(m_list, "indexAt", Q_RETURN_ARG(int, bottom),
-            Q_ARG(qreal, m_list->width() / 2), Q_ARG(qreal, y + m_list->height() - 1));
-        if (bottom > m_lastIndex || y >= end - 0.5) {
-            m_running = false;
-            if (m_loop) m_loop->exit(0);
-            return;
-        }
-        m_list->setProperty("contentY", std::min(y + m_step, end));
-        m_window->update();
-    }
-
-    QQuickWindow *m_window;
-    QQuickItem *m_list;
-    qreal m_step;
-    int m_lastIndex;
-    QEventLoop *m_loop = nullptr;
-    std::atomic<bool> m_running{false};
-    QElapsedTimer m_clock;
-    QMutex m_mutex;
-    QList<qint64> m_swaps;
+    [[nodiscard]] bool complete() const { return frameMs.size() == 3 && kilobytes > 0; }
+    [[nodiscard]] double medianMs() const { return frameMs.value(0); }
+    [[nodiscard]] double p95Ms() const { return frameMs.value(1); }
+    [[nodiscard]] double worstMs() const { return frameMs.value(2); }
 };
+
+Baseline measureBareWindow()
+{
+    const auto report = baselineReport(QStringLiteral(BARE_BINARY), {QStringLiteral("--measure")});
+    return {report.value("frame-ms"), -1, report.value("rss-kb").value(0, -1), {}};
+}
+
+Baseline measureLeanList(int cards, qreal step)
+{
+    const auto report = baselineReport(QStringLiteral(LEAN_BINARY),
+        {QStringLiteral("--scroll"), QStringLiteral("--cards"), QString::number(cards),
+            QStringLiteral("--step"), QString::number(step)});
+    const QList<double> scrolled = report.value("scrolled-kb");
+    return {report.value("frame-ms"), report.value("top-kb").value(0, -1), scrolled.value(0, -1),
+        scrolled.mid(1)};
+}
 
 QCoro::Task<> readToken(SecureStore *store, std::optional<QString> *token, bool *done)
 {
@@ -232,13 +171,17 @@ int main(int argc, char *argv[])
     const int wanted = std::max(50, parser.value(contractsOption).toInt());
     QTextStream out(stdout);
 
-    // The baseline first, before the service and the app compete with it.
+    // The baselines first, before the service and the app compete with them.
     const QString loadBefore = BenchMeasures::loadAverage();
-    const BareWindow bare = measureBareWindow();
-    if (bare.kilobytes <= 0 || bare.p95Ms < 0)
+    const Baseline bare = measureBareWindow();
+    if (!bare.complete())
         return BenchMeasures::cannotMeasure(
             out, QStringLiteral("the bare window did not report its measures"));
-    const qint64 bareKb = bare.kilobytes;
+    const Baseline lean = measureLeanList(wanted, step);
+    if (!lean.complete() || lean.topKb <= 0)
+        return BenchMeasures::cannotMeasure(
+            out, QStringLiteral("the lean list did not report its measures"));
+    const auto bareKb = qint64(bare.kilobytes);
 
     DemoServiceProcess service(QStringLiteral(TEZO_DEMO_SERVICE_BINARY));
     if (!service.start(QStringLiteral("large")))
@@ -321,12 +264,15 @@ int main(int argc, char *argv[])
         return BenchMeasures::cannotMeasure(out, QStringLiteral("the scroll did not end"));
     const QList<double> frames = scroll.frameMilliseconds();
     settle(2s);
-    const qint64 scrolledKb = BenchMeasures::residentKilobytes();
+    const BenchMeasures::Resident scrolledSplit = BenchMeasures::residentSplit();
+    const qint64 scrolledKb = scrolledSplit.total;
     const int loadedAfter = page->model()->count();
 
     const double p95 = BenchMeasures::percentile(frames, 0.95);
     const double worst = frames.isEmpty() ? 0 : *std::max_element(frames.begin(), frames.end());
     const double extraMb = megabytes(std::max(loadedKb, scrolledKb) - bareKb);
+    const double aboveLeanMb = megabytes(scrolledKb) - megabytes(qint64(lean.kilobytes));
+    const double frameRatio = lean.p95Ms() > 0 ? p95 / lean.p95Ms() : 0;
     out << QStringLiteral("Contracts list in a %1x%2 window, demo service with the large book "
                           "(%3 contracts; started in %4 ms)")
                .arg(kWidth)
@@ -352,36 +298,61 @@ int main(int argc, char *argv[])
         << QStringLiteral("time between frames: bare window moving its label, %1 frames: "
                           "median %2 ms, p95 %3 ms, worst %4 ms")
                .arg(kBareFrames)
-               .arg(bare.medianMs, 0, 'f', 2)
-               .arg(bare.p95Ms, 0, 'f', 2)
-               .arg(bare.worstMs, 0, 'f', 2)
+               .arg(bare.medianMs(), 0, 'f', 2)
+               .arg(bare.p95Ms(), 0, 'f', 2)
+               .arg(bare.worstMs(), 0, 'f', 2)
+        << Qt::endl
+        << QStringLiteral("time between frames: lean list of the same cards scrolled the same "
+                          "way: median %1 ms, p95 %2 ms, worst %3 ms")
+               .arg(lean.medianMs(), 0, 'f', 2)
+               .arg(lean.p95Ms(), 0, 'f', 2)
+               .arg(lean.worstMs(), 0, 'f', 2)
         << Qt::endl
         << QStringLiteral("time between frames: contracts list scrolled %1 px per frame, %2 "
-                          "frames to the end of contract %3: median %4 ms, p95 %5 ms, worst %6 ms "
-                          "(goal p95 <= %7 ms: %8)")
+                          "frames to the end of contract %3: median %4 ms, p95 %5 ms, worst %6 ms")
                .arg(step)
                .arg(frames.size())
                .arg(wanted)
                .arg(BenchMeasures::median(frames), 0, 'f', 2)
                .arg(p95, 0, 'f', 2)
                .arg(worst, 0, 'f', 2)
-               .arg(kFrameGoalMs)
-               .arg(BenchMeasures::verdict(p95 <= kFrameGoalMs))
         << Qt::endl
-        << QStringLiteral("resident memory: bare window %1 MB; app with the first page %2 MB, "
-                          "with %3 contracts %4 MB at the top, %5 MB after the scroll (%6 loaded "
-                          "then)")
+        << QStringLiteral("frames while scrolling: p95 against the lean list's: %1x (goal <= "
+                          "%2x: %3)")
+               .arg(frameRatio, 0, 'f', 2)
+               .arg(kFrameGoalRatio)
+               .arg(BenchMeasures::verdict(frameRatio > 0 && frameRatio <= kFrameGoalRatio))
+        << Qt::endl
+        << QStringLiteral("resident memory: bare window %1 MB; lean list %2 MB at the top, %3 MB "
+                          "after the scroll")
                .arg(megabytes(bareKb), 0, 'f', 1)
+               .arg(lean.topKb / 1024, 0, 'f', 1)
+               .arg(lean.kilobytes / 1024, 0, 'f', 1)
+        << Qt::endl
+        << QStringLiteral("resident memory: app with the first page %1 MB, with %2 contracts %3 "
+                          "MB at the top, %4 MB after the scroll (%5 loaded then); %6 MB above "
+                          "the bare window")
                .arg(megabytes(firstPageKb), 0, 'f', 1)
                .arg(loaded)
                .arg(megabytes(loadedKb), 0, 'f', 1)
                .arg(megabytes(scrolledKb), 0, 'f', 1)
                .arg(loadedAfter)
-        << Qt::endl
-        << QStringLiteral("app above the bare window: %1 MB (goal <= %2 MB: %3)")
                .arg(extraMb, 0, 'f', 1)
+        << Qt::endl
+        << QStringLiteral("memory after the scroll, anonymous / mapped files / shared: app %1 / "
+                          "%2 / %3 MB, lean list %4 / %5 / %6 MB")
+               .arg(megabytes(scrolledSplit.anonymous), 0, 'f', 1)
+               .arg(megabytes(scrolledSplit.files), 0, 'f', 1)
+               .arg(megabytes(scrolledSplit.shared), 0, 'f', 1)
+               .arg(lean.splitKb.value(0) / 1024, 0, 'f', 1)
+               .arg(lean.splitKb.value(1) / 1024, 0, 'f', 1)
+               .arg(lean.splitKb.value(2) / 1024, 0, 'f', 1)
+        << Qt::endl
+        << QStringLiteral("memory after the scroll: app above the lean list: %1 MB (goal <= %2 "
+                          "MB: %3)")
+               .arg(aboveLeanMb, 0, 'f', 1)
                .arg(kMemoryGoalMb)
-               .arg(BenchMeasures::verdict(extraMb <= kMemoryGoalMb))
+               .arg(BenchMeasures::verdict(aboveLeanMb <= kMemoryGoalMb))
         << Qt::endl
         << QStringLiteral("machine load before the run (1-minute average): %1").arg(loadBefore)
         << Qt::endl;

@@ -19,18 +19,29 @@ double percentile(QList<double> values, double fraction)
     return values.at(lower) + (values.at(upper) - values.at(lower)) * (rank - double(lower));
 }
 
-qint64 residentKilobytes()
+Resident residentSplit()
 {
+    Resident resident;
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
+    if (!status.open(QIODevice::ReadOnly)) return resident;
     const QList<QByteArray> lines = status.readAll().split('\n');
     for (const QByteArray &line : lines) {
-        if (line.startsWith("VmRSS:")) {
-            // "VmRSS:	  123456 kB"
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
+        // "VmRSS:	  123456 kB"
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray key = line.left(colon);
+        qint64 *field = key == "VmRSS" ? &resident.total
+            : key == "RssAnon"         ? &resident.anonymous
+            : key == "RssFile"         ? &resident.files
+            : key == "RssShmem"        ? &resident.shared
+                                       : nullptr;
+        if (field) *field = line.mid(colon + 1).trimmed().split(' ').value(0).toLongLong();
     }
-    return -1;
+    return resident;
+}
+
+qint64 residentKilobytes()
+{
+    return residentSplit().total;
 }
 
 QString loadAverage()

@@ -22,6 +22,17 @@ namespace BenchMeasures {
 // no such file.
 [[nodiscard]] qint64 residentKilobytes();
 
+// The resident memory and its parts, in kilobytes (-1 where unknown): anonymous pages (the heap,
+// thread stacks, the software renderer's buffers), pages of mapped files (the code and data of
+// the libraries and plugins in use, fonts) and shared memory (the window's image to the display).
+struct Resident {
+    qint64 total = -1;
+    qint64 anonymous = -1;
+    qint64 files = -1;
+    qint64 shared = -1;
+};
+[[nodiscard]] Resident residentSplit();
+
 // The machine's load average over the last minute, as /proc/loadavg gives it ("?" without it):
 // printed beside results so that a run on a busy machine shows as one.
 [[nodiscard]] QString loadAverage();
