@@ -204,23 +204,29 @@ private:
     QCoro::Task<QJsonArray> readCacheArray(QString name);
     // The saved copy with the "_offline" marker; none when there is no copy.
     QCoro::Task<std::optional<QVariantMap>> readOfflineMap(QString name);
+    // Whether saving a first-look page waits for the merged list to be stored, or merges it in
+    // memory (where the offline search reads it) and leaves the write to the queued copies.
+    enum class ListWrite { Now, Later };
     // texts holds each record's JSON text, or is empty to have them written here.
-    QCoro::Task<> saveFirstLookPage(
-        Owner owner, QString resource, int page, QJsonArray items, QList<QByteArray> texts = {});
+    QCoro::Task<> saveFirstLookPage(Owner owner, QString resource, int page, QJsonArray items,
+        QList<QByteArray> texts = {}, ListWrite listWrite = ListWrite::Now);
     QCoro::Task<> saveFirstLookPage(
         QString resource, int page, QJsonArray items, QList<QByteArray> texts = {})
     {
         return saveFirstLookPage(
             m_userId, std::move(resource), page, std::move(items), std::move(texts));
     }
-    // A further page's offline copies, written after the page has been handed over (the list
-    // does not wait for the store), one page after another in the order they came.
+    QCoro::Task<> writeMergedList(Owner owner, QString resource);
+    // Offline copies written after the page has been handed over (the list does not wait for
+    // the store), one after another in the order they came: a further page's copies, or the
+    // merged list a first page was merged into (listOnly).
     struct PageCopy {
         Owner owner;
         QString resource;
         int page = 0;
         QJsonArray items;
         QList<QByteArray> texts;
+        bool listOnly = false;
     };
     void saveFirstLookPageLater(PageCopy copy);
     QCoro::Task<> writePageCopies();

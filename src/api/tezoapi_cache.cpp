@@ -222,8 +222,8 @@ QCoro::Task<TezoApi::MergedList *> TezoApi::mergedList(Owner owner, QString reso
     co_return &inserted.value();
 }
 
-QCoro::Task<> TezoApi::saveFirstLookPage(
-    Owner owner, QString resource, int page, QJsonArray items, QList<QByteArray> texts)
+QCoro::Task<> TezoApi::saveFirstLookPage(Owner owner, QString resource, int page, QJsonArray items,
+    QList<QByteArray> texts, ListWrite listWrite)
 {
     // Both keys belong to the user the page was asked for; after every wait the copies are
     // written only while that user is still signed in.
@@ -251,6 +251,26 @@ QCoro::Task<> TezoApi::saveFirstLookPage(
     for (qsizetype i = 0; i < items.size(); ++i) {
         mergeRecord(*list, items.at(i).toObject(), texts.at(i));
     }
+    if (listWrite == ListWrite::Later) {
+        // Searched offline from memory at once; stored with the queued copies.
+        saveFirstLookPageLater({.owner = owner,
+            .resource = std::move(resource),
+            .page = page,
+            .items = {},
+            .texts = {},
+            .listOnly = true});
+        co_return;
+    }
+    co_await step(writeMergedList(owner, resource));
+}
+
+QCoro::Task<> TezoApi::writeMergedList(Owner owner, QString resource)
+{
+    const std::optional<QString> listKey = cacheKey(owner, resource);
+    MergedList *list = co_await step(mergedList(owner, resource));
+    if (!listKey || !list || owner != m_userId) {
+        co_return;
+    }
     const QString merged = joinedArray(list->texts);
     co_await step(m_storage->write(*listKey, merged));
 }
@@ -269,8 +289,12 @@ QCoro::Task<> TezoApi::writePageCopies()
         try {
             // Gone meanwhile, the client throws OperationCancelled here, and nothing of it is
             // touched again.
-            co_await step(saveFirstLookPage(copy.owner, std::move(copy.resource), copy.page,
-                std::move(copy.items), std::move(copy.texts)));
+            if (copy.listOnly) {
+                co_await step(writeMergedList(copy.owner, std::move(copy.resource)));
+            } else {
+                co_await step(saveFirstLookPage(copy.owner, std::move(copy.resource), copy.page,
+                    std::move(copy.items), std::move(copy.texts)));
+            }
         } catch (const SecureStoreError &error) {
             // The list is shown all the same; it is not there offline.
             qWarning("An offline copy of a page could not be written: %s", error.what());

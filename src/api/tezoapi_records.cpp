@@ -124,12 +124,13 @@ QCoro::Task<TezoPage> TezoApi::fetchPage(
             }
         }
         // A further page is handed over without waiting for the store: its copies follow. The
-        // first page's are written before it is, so that a store that cannot keep them is
-        // known at once.
+        // first page's copy is written before it is, so that a store that cannot keep it is
+        // known at once; the merged list it goes into is written after.
         if (page > 1) {
             saveFirstLookPageLater({copyOwner, resource, page, records, std::move(texts)});
         } else {
-            co_await step(saveFirstLookPage(copyOwner, resource, page, records, std::move(texts)));
+            co_await step(saveFirstLookPage(
+                copyOwner, resource, page, records, std::move(texts), ListWrite::Later));
         }
     }
     co_return result;

@@ -544,6 +544,7 @@ private Q_SLOTS:
 
     // A further page is handed over as soon as the service answers: its copies follow, in the
     // order the pages came, and a store that refuses them does not keep the page from the list.
+    // The first page waits for its own copy only; the merged list follows.
     void furtherPageDoesNotWaitForItsCopies()
     {
         signIn();
@@ -553,6 +554,7 @@ private Q_SLOTS:
             pagedAnswer(numbered(1, 2, QStringLiteral("name"), QStringLiteral("Клиент"))));
         QCOMPARE(failureOf(runTask(m_api->resourcePage(QStringLiteral("clients"), 1))), QString());
         QVERIFY(storedCopy(QStringLiteral("clients_page_1")) != "(none)");
+        QCOMPARE(storedCopy(QStringLiteral("clients")), QByteArray("(none)"));
 
         for (int page = 2; page <= 3; ++page) {
             m_service->onJson(Get, path, 200,
