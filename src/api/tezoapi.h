@@ -217,6 +217,8 @@ private:
             m_userId, std::move(resource), page, std::move(items), std::move(texts));
     }
     QCoro::Task<> writeMergedList(Owner owner, QString resource);
+    // Writes an offline copy, unless it is the text last written under that key.
+    QCoro::Task<> writeCopy(QString key, QString text);
     // Offline copies written after the page has been handed over (the list does not wait for
     // the store), one after another in the order they came: a further page's copies, or the
     // merged list a first page was merged into (listOnly).
@@ -261,6 +263,8 @@ private:
     };
     QCoro::Task<MergedList *> mergedList(Owner owner, QString resource);
     QHash<QString, MergedList> m_mergedLists; // by store key
+    // The digest of the text this client last wrote under each copy's key.
+    QHash<QString, QByteArray> m_writtenCopies;
     QList<PageCopy> m_pageCopies; // waiting to be written
     bool m_writingPageCopies = false;
     quint64 m_sessionGeneration = 0;

@@ -8,6 +8,7 @@
 
 #include "jsonwriter.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 
 namespace {
@@ -90,8 +91,22 @@ QCoro::Task<> TezoApi::writeCache(Owner owner, QString name, QJsonValue value)
     }
     const QJsonDocument document
         = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    co_await step(
-        m_storage->write(*key, QString::fromUtf8(document.toJson(QJsonDocument::Compact))));
+    co_await step(writeCopy(*key, QString::fromUtf8(document.toJson(QJsonDocument::Compact))));
+}
+
+QCoro::Task<> TezoApi::writeCopy(QString key, QString text)
+{
+    // The same text as this client last wrote under the key is in the store already: an agent
+    // coming back to a list mostly finds its first page as it was, and the store is slow.
+    const QByteArray digest
+        = QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(text.constData()),
+                                       text.size() * qsizetype(sizeof(QChar))),
+            QCryptographicHash::Sha256);
+    if (m_writtenCopies.value(key) == digest) co_return;
+    // Until this write is known to have ended well, what the store holds is not known.
+    m_writtenCopies.remove(key);
+    co_await step(m_storage->write(key, std::move(text)));
+    m_writtenCopies.insert(key, digest);
 }
 
 QCoro::Task<std::optional<QVariantMap>> TezoApi::readCacheMap(QString name)
@@ -240,7 +255,7 @@ QCoro::Task<> TezoApi::saveFirstLookPage(Owner owner, QString resource, int page
             texts.append(toJsonText(record));
         }
     }
-    co_await step(m_storage->write(*pageKey, joinedArray(texts)));
+    co_await step(writeCopy(*pageKey, joinedArray(texts)));
 
     // The merged list keeps the order in which records were first seen and the latest version
     // of each; once it holds 500 records, records seen for the first time are left out.
@@ -271,8 +286,7 @@ QCoro::Task<> TezoApi::writeMergedList(Owner owner, QString resource)
     if (!listKey || !list || owner != m_userId) {
         co_return;
     }
-    const QString merged = joinedArray(list->texts);
-    co_await step(m_storage->write(*listKey, merged));
+    co_await step(writeCopy(*listKey, joinedArray(list->texts)));
 }
 
 void TezoApi::saveFirstLookPageLater(PageCopy copy)

@@ -580,6 +580,29 @@ private Q_SLOTS:
         QCOMPARE(refused.value->items.size(), 2);
     }
 
+    // A first page the same as the copy this client last wrote is not written again (the
+    // stored text is marked here to see whether it was); a changed page is.
+    void unchangedCopyIsNotWrittenAgain()
+    {
+        signIn();
+        const QString path = QStringLiteral("/v1/clients");
+        const QString pageKey = copyKey(QStringLiteral("clients_page_1"));
+        const QByteArray first = numbered(1, 2, QStringLiteral("name"), QStringLiteral("Клиент"));
+        const QByteArray changed = numbered(1, 3, QStringLiteral("name"), QStringLiteral("Клиент"));
+        const struct {
+            QByteArray answer;
+            bool written;
+        } visits[] = {{first, true}, {first, false}, {changed, true}, {changed, false}};
+        for (const auto &visit : visits) {
+            m_store->values().insert(pageKey, QStringLiteral("[]"));
+            m_service->onJson(Get, path, 200, pagedAnswer(visit.answer));
+            QCOMPARE(
+                failureOf(runTask(m_api->resourcePage(QStringLiteral("clients"), 1))), QString());
+            QCOMPARE(storedCopy(QStringLiteral("clients_page_1")),
+                visit.written ? normalized(visit.answer) : QByteArray("[]"));
+        }
+    }
+
     void pagesOutsideTheFirstLookNeedNoStore()
     {
         signIn();
