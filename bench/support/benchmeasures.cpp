@@ -1,8 +1,10 @@
 #include "benchmeasures.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +44,34 @@ Resident residentSplit()
 qint64 residentKilobytes()
 {
     return residentSplit().total;
+}
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void settle(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QList<double> intervalsMs(const QList<qint64> &moments)
+{
+    QList<double> intervals;
+    for (qsizetype i = 1; i < moments.size(); ++i)
+        intervals.append(double(moments.at(i) - moments.at(i - 1)) / 1e6);
+    return intervals;
 }
 
 QString loadAverage()

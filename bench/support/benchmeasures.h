@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <chrono>
+#include <functional>
+
 // Small measuring helpers the benchmarks share.
 namespace BenchMeasures {
 
@@ -41,6 +44,14 @@ struct Resident {
 // when it did not within 60 seconds (it is then killed). The program is left to end by itself.
 [[nodiscard]] double millisecondsUntilOutput(const QString &program, const QStringList &arguments,
     const QProcessEnvironment &environment, const QByteArray &marker);
+
+// Runs the event loop until done() holds or the time is up; returns done().
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit);
+// Runs the event loop for a while: deferred deletions, the last frames, background answers.
+void settle(std::chrono::milliseconds time);
+
+// The time between each two moments in a row (nanoseconds of one clock), in milliseconds.
+[[nodiscard]] QList<double> intervalsMs(const QList<qint64> &moments);
 
 // "met" or "MISSED", as each goal's line says.
 [[nodiscard]] QString verdict(bool met);

@@ -6,33 +6,12 @@
 #include "tezocrmapp.h"
 #include "windowmodules.h"
 
-#include <QEventLoop>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
 using namespace std::chrono_literals;
 
 namespace BenchWindow {
-
-bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count()) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void settle(std::chrono::milliseconds time)
-{
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 Program::Program() = default;
 Program::~Program()
@@ -135,10 +114,7 @@ void FrameWatch::finish()
 QList<double> FrameWatch::frameMilliseconds()
 {
     const QMutexLocker lock(&m_mutex);
-    QList<double> frames;
-    for (qsizetype i = 1; i < m_swaps.size(); ++i)
-        frames.append(double(m_swaps.at(i) - m_swaps.at(i - 1)) / 1e6);
-    return frames;
+    return BenchMeasures::intervalsMs(m_swaps);
 }
 
 } // namespace BenchWindow

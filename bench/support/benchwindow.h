@@ -1,5 +1,7 @@
 #pragma once
 
+#include "benchmeasures.h"
+
 #include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QList>
@@ -20,10 +22,8 @@ class TezoCrmApp;
 
 namespace BenchWindow {
 
-// Runs the event loop until done() holds or the time is up; returns done().
-bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit);
-// Runs the event loop for a while: deferred deletions, the last frames, background answers.
-void settle(std::chrono::milliseconds time);
+using BenchMeasures::settle;
+using BenchMeasures::waitUntil;
 
 // The program's root and its main window, as main() makes them, against a service.
 struct Program {

@@ -1,5 +1,7 @@
 #include "scrollrun.h"
 
+#include "benchmeasures.h"
+
 #include <QEventLoop>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,10 +43,7 @@ bool ScrollRun::run(std::chrono::milliseconds limit)
 QList<double> ScrollRun::frameMilliseconds()
 {
     const QMutexLocker lock(&m_mutex);
-    QList<double> frames;
-    for (qsizetype i = 1; i < m_swaps.size(); ++i)
-        frames.append(double(m_swaps.at(i) - m_swaps.at(i - 1)) / 1e6);
-    return frames;
+    return BenchMeasures::intervalsMs(m_swaps);
 }
 
 void ScrollRun::advance()
