@@ -21,6 +21,10 @@ ApplicationWindow {
     font.family: Theme.fontFamily
     // Buttons and dialog buttons read as written, not in capitals.
     font.capitalization: Font.MixedCase
+    // Text comes in two weights, regular and bold (the style's buttons asked for a medium one):
+    // the renderer keeps a glyph cache for every weight of a face, and the installed faces
+    // draw the in-between weights as one of the two all the same.
+    font.weight: Font.Normal
 
     Material.theme: Material.Light
     Material.primary: Theme.brand

@@ -230,7 +230,7 @@ Dialog {
                                 visible: contractRow.line("car").length > 0
                                 text: "Автомобиль: " + contractRow.line("car")
                                 textFormat: Text.PlainText
-                                font.weight: Font.DemiBold
+                                font.weight: Font.Bold
                             }
                             Label {
                                 visible: contractRow.line("num_auto").length > 0

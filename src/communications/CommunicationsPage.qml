@@ -118,7 +118,7 @@ Item {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font.pixelSize: 15
-                                font.weight: Font.DemiBold
+                                font.weight: Font.Bold
                                 color: Theme.textColor
                             }
                             Label {

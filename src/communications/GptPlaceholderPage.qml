@@ -24,7 +24,7 @@ Item {
             Layout.topMargin: 8
             text: "Доступный лимит: " + page.state.limit
             textFormat: Text.PlainText
-            font.weight: Font.DemiBold
+            font.weight: Font.Bold
             color: Theme.textColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -46,7 +46,7 @@ Item {
                 horizontalAlignment: TextEdit.AlignHCenter
                 font.family: Theme.fontFamily
                 font.pixelSize: 16
-                font.weight: Font.DemiBold
+                font.weight: Font.Bold
                 color: Theme.brand
                 selectionColor: Theme.brandTint
                 selectedTextColor: Theme.brand
@@ -76,7 +76,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Скопировать ссылку"
                         color: copyButton.enabled ? Theme.textOnBrand : Theme.muted
-                        font.weight: Font.DemiBold
+                        font.weight: Font.Bold
                     }
                 }
             }

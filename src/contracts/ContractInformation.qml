@@ -47,7 +47,7 @@ ColumnLayout {
             Layout.fillWidth: true
             text: information.value("client_name")
             textFormat: Text.PlainText
-            font.weight: Font.DemiBold
+            font.weight: Font.Bold
             elide: Text.ElideRight
             color: Theme.textColor
         }

@@ -33,7 +33,7 @@ Item {
             Layout.fillWidth: true
             text: "Сегодня"
             font.pixelSize: header.narrow ? 26 : 30
-            font.weight: Font.ExtraBold
+            font.weight: Font.Bold
             color: Theme.textColor
             Accessible.role: Accessible.Heading
             Accessible.name: text
@@ -143,7 +143,7 @@ Item {
                                 text: figure.entry.value
                                 textFormat: Text.PlainText
                                 font.pixelSize: 22
-                                font.weight: Font.ExtraBold
+                                font.weight: Font.Bold
                                 color: Theme.textColor
                                 elide: Text.ElideRight
                             }

@@ -44,7 +44,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: feature.title
-                font.weight: Font.ExtraBold
+                font.weight: Font.Bold
                 color: Theme.textColor
                 wrapMode: Text.Wrap
             }

@@ -25,7 +25,7 @@ Drawer {
             Label {
                 text: "TEZO CRM"
                 font.pixelSize: 20
-                font.weight: Font.ExtraBold
+                font.weight: Font.Bold
                 color: Theme.textColor
             }
         }

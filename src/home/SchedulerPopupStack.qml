@@ -27,7 +27,7 @@ Column {
         property string glyph
         anchors.right: parent.right
         anchors.rightMargin: 4
-        font.weight: Font.ExtraBold
+        font.weight: Font.Bold
         font.capitalization: Font.MixedCase
         topInset: 0
         bottomInset: 0
@@ -50,7 +50,7 @@ Column {
                 textFormat: Text.PlainText
                 text: chip.text
                 color: Theme.textOnBrand
-                font.weight: Font.ExtraBold
+                font.weight: Font.Bold
             }
         }
     }
@@ -160,7 +160,7 @@ Column {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "TEZO CRM напоминает"
                             color: Theme.textOnBrand
-                            font.weight: Font.ExtraBold
+                            font.weight: Font.Bold
                         }
                     }
                 }
@@ -174,7 +174,7 @@ Column {
                     visible: card.name.length > 0
                     text: card.name
                     textFormat: Text.PlainText
-                    font.weight: Font.ExtraBold
+                    font.weight: Font.Bold
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight

@@ -53,7 +53,7 @@ Rectangle {
                     text: "TEZO CRM"
                     horizontalAlignment: Text.AlignHCenter
                     font.pixelSize: 32
-                    font.weight: Font.ExtraBold
+                    font.weight: Font.Bold
                     color: Theme.brand
                     Accessible.role: Accessible.Heading
                 }

@@ -75,7 +75,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
-                font.weight: Font.Black
+                font.weight: Font.Bold
                 font.pixelSize: 15
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

@@ -15,6 +15,5 @@ Chip {
     glyph: "calendar_today"
     fill: Theme.brandTint
     outlined: true
-    weight: Font.DemiBold
     textName: "dateChipText"
 }

@@ -178,7 +178,7 @@ Popup {
                         textFormat: Text.PlainText
                         text: entry.group
                         font.pixelSize: 13
-                        font.weight: Font.DemiBold
+                        font.weight: Font.Bold
                         color: Theme.muted
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
@@ -222,7 +222,7 @@ Popup {
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     font.pixelSize: 15
-                                    font.weight: Font.DemiBold
+                                    font.weight: Font.Bold
                                     color: Theme.textColor
                                 }
                                 Label {

@@ -60,7 +60,7 @@ Item {
                         Layout.fillWidth: true
                         text: "Финансовая статистика"
                         font.pixelSize: page.narrow ? 24 : 28
-                        font.weight: Font.ExtraBold
+                        font.weight: Font.Bold
                         color: Theme.textColor
                         wrapMode: Text.Wrap
                         Accessible.role: Accessible.Heading
@@ -273,7 +273,7 @@ Item {
                                     textFormat: Text.PlainText
                                     text: card.entry.value
                                     font.pixelSize: 22
-                                    font.weight: Font.ExtraBold
+                                    font.weight: Font.Bold
                                     color: Theme.textColor
                                     elide: Text.ElideRight
                                     maximumLineCount: 1

@@ -8,5 +8,7 @@ ToolButton {
 
     text: glyph
     font.family: Theme.iconFamily
+    // The icons' one weight, wherever the button sits (a field's font is not the window's).
+    font.weight: Font.Normal
     font.capitalization: Font.MixedCase
 }

@@ -35,7 +35,7 @@ Card {
             textFormat: Text.PlainText
             text: card.heading
             font.pixelSize: 24
-            font.weight: Font.DemiBold
+            font.weight: Font.Bold
             color: Theme.textColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
