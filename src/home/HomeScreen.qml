@@ -28,7 +28,13 @@ Rectangle {
         page.setSource(screen.home.pageFile, properties);
     }
 
-    Component.onCompleted: showPage()
+    Component.onCompleted: {
+        showPage();
+        if (!screen.wide)
+            drawer.get();
+    }
+    // A narrow window opens the drawer from its edge, so there it is made at once.
+    onWideChanged: if (!screen.wide) drawer.get()
 
     // The list of kept changes, made when asked for; it goes once closed.
     property var outboxShown: null
@@ -45,9 +51,10 @@ Rectangle {
     Connections {
         target: screen.home
         function onRecordOpenedFromNotification() {
-            searchDialog.close();
-            popupDeleteDialog.close();
-            drawer.close();
+            for (const made of [searchDialog.object, popupDeleteDialog.object, drawer.object]) {
+                if (made !== null)
+                    made.close();
+            }
         }
     }
     // The screen's snack-bar lines, its pages' included.
@@ -57,14 +64,32 @@ Rectangle {
         function onActionOffered(text: string, action: string) { snackBar.show(text, action); }
     }
 
-    GlobalSearchDialog {
+    // The search, the two questions and the drawer are made when first asked for: the first
+    // frame shows none of them.
+    function openSearch() {
+        searchDialog.get().openSearch();
+    }
+    function openDrawer() {
+        drawer.get().open();
+    }
+    function askPopupDelete(popup: var) {
+        const dialog = popupDeleteDialog.get();
+        dialog.popup = popup;
+        dialog.open();
+    }
+
+    MadeOnce {
         id: searchDialog
-        search: screen.home.search
+        parentItem: screen
+        component: GlobalSearchDialog {
+            search: screen.home.search
+        }
     }
     Shortcut {
         sequence: "Ctrl+K"
-        enabled: screen.home.session.signedIn && !searchDialog.opened
-        onActivated: searchDialog.openSearch()
+        enabled: screen.home.session.signedIn
+                 && !(searchDialog.object !== null && searchDialog.object.opened)
+        onActivated: screen.openSearch()
     }
 
     // Alt+1 … Alt+8 choose the navigation's sections in order.
@@ -100,13 +125,13 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: rail.visible ? rail.right : parent.left
         anchors.right: parent.right
-        onMenuRequested: drawer.open()
-        onSearchRequested: searchDialog.openSearch()
+        onMenuRequested: screen.openDrawer()
+        onSearchRequested: screen.openSearch()
         onOutboxRequested: screen.openOutbox()
         // Kept changes stay for this user only: asked first.
         onSignOutRequested: {
             if (screen.home.outbox !== null && screen.home.outbox.signOutQuestion.length > 0)
-                signOutDialog.open();
+                signOutDialog.get().open();
             else
                 screen.home.signOut();
         }
@@ -123,15 +148,18 @@ Rectangle {
         }
     }
 
-    ConfirmDialog {
+    MadeOnce {
         id: signOutDialog
-        objectName: "signOutDialog"
-        preferredWidth: 460
-        title: "Выйти?"
-        message: screen.home.outbox ? screen.home.outbox.signOutQuestion : ""
-        confirmText: "Выйти"
-        confirmObjectName: "confirmSignOut"
-        onAccepted: screen.home.signOut()
+        parentItem: screen
+        component: ConfirmDialog {
+            objectName: "signOutDialog"
+            preferredWidth: 460
+            title: "Выйти?"
+            message: screen.home.outbox ? screen.home.outbox.signOutQuestion : ""
+            confirmText: "Выйти"
+            confirmObjectName: "confirmSignOut"
+            onAccepted: screen.home.signOut()
+        }
     }
 
     Loader {
@@ -143,32 +171,38 @@ Rectangle {
         anchors.bottom: parent.bottom
     }
 
-    SchedulerPopupStack {
-        objectName: "popupStack"
-        home: screen.home
-        visible: screen.home.popups.entries.length > 0
+    // Made while it holds cards.
+    Loader {
+        id: popupStack
+        active: screen.home.popups.entries.length > 0
         z: 10
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: screen.wide ? 20 : 12
         anchors.bottomMargin: screen.wide ? 20 : 12
         width: screen.wide ? 380 : screen.width - 24
-        onDeleteRequested: popup => {
-            if (!screen.home.popups.usable(popup))
-                return;
-            popupDeleteDialog.popup = popup;
-            popupDeleteDialog.open();
+        Component.onCompleted: setSource("SchedulerPopupStack.qml",
+                                         { objectName: "popupStack", home: screen.home })
+    }
+    Connections {
+        target: popupStack.item
+        function onDeleteRequested(popup: var) {
+            if (screen.home.popups.usable(popup))
+                screen.askPopupDelete(popup);
         }
     }
 
-    ConfirmDialog {
+    MadeOnce {
         id: popupDeleteDialog
-        property var popup: ({})
-        objectName: "popupDeleteDialog"
-        preferredWidth: 440
-        title: "Удалить напоминание?"
-        message: "Задача будет удалена из планировщика без возможности восстановления."
-        onAccepted: screen.home.popups.requestRemove(popup)
+        parentItem: screen
+        component: ConfirmDialog {
+            property var popup: ({})
+            objectName: "popupDeleteDialog"
+            preferredWidth: 440
+            title: "Удалить напоминание?"
+            message: "Задача будет удалена из планировщика без возможности восстановления."
+            onAccepted: screen.home.popups.requestRemove(popup)
+        }
     }
 
     SnackBar {
@@ -176,12 +210,15 @@ Rectangle {
         onActionTriggered: screen.home.takeOfferedAction()
     }
 
-    NavigationDrawer {
+    MadeOnce {
         id: drawer
-        objectName: "navigationDrawer"
-        home: screen.home
-        width: Math.min(300, screen.width - 56)
-        height: screen.height
-        interactive: !screen.wide
+        parentItem: screen
+        component: NavigationDrawer {
+            objectName: "navigationDrawer"
+            home: screen.home
+            width: Math.min(300, screen.width - 56)
+            height: screen.height
+            interactive: !screen.wide
+        }
     }
 }

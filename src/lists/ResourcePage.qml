@@ -91,7 +91,7 @@ Item {
     function confirmRemoval(record: var, title: string) {
         page.pendingRemoval = record;
         page.pendingRemovalTitle = title;
-        removeDialog.open();
+        removeDialog.get().open();
     }
 
     Shortcut {
@@ -155,11 +155,13 @@ Item {
             }
         }
 
-        PlannerFilterPanel {
-            objectName: "filterPanel"
-            visible: page.planner
+        // The planner's filters, made for the planner only.
+        Loader {
+            active: page.planner
+            visible: active
             Layout.fillWidth: true
-            state: page.state
+            Component.onCompleted: setSource("qrc:/TezoCrm/Planner/PlannerFilterPanel.qml",
+                                             { objectName: "filterPanel", state: page.state })
         }
 
         Rectangle {
@@ -317,55 +319,69 @@ Item {
         onAccepted: page.state.requestExport(selectedFile, suffix)
     }
 
-    // While the export fetches the pages the list has not loaded.
-    Dialog {
-        id: exportProgress
-        objectName: "exportProgress"
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        visible: page.state.exporting
-        title: "Экспорт"
-        width: Math.min(420, page.width - 32)
-        ColumnLayout {
-            width: parent.width
-            spacing: 12
-            Label {
-                Layout.fillWidth: true
-                textFormat: Text.PlainText
-                text: page.state.exportTotal > 0
-                      ? "Получено записей: " + page.state.exportedCount + " из "
-                        + page.state.exportTotal
-                      : "Получение записей…"
-                wrapMode: Text.Wrap
-            }
-            ProgressBar {
-                Layout.fillWidth: true
-                indeterminate: page.state.exportTotal <= 0
-                value: page.state.exportTotal > 0
-                       ? page.state.exportedCount / page.state.exportTotal : 0
-                Accessible.name: "Ход экспорта"
-            }
+    // The export's progress and the question before a removal are made when first needed.
+    Connections {
+        target: page.state
+        function onExportChanged() {
+            if (page.state.exporting)
+                exportProgress.get();
         }
-        footer: Row {
-            layoutDirection: Qt.RightToLeft
-            padding: 16
-            Button {
-                objectName: "cancelExport"
-                text: "Отмена"
-                flat: true
-                Accessible.name: "Отменить экспорт (Esc)"
-                onClicked: page.state.cancelExport()
+    }
+    // While the export fetches the pages the list has not loaded.
+    MadeOnce {
+        id: exportProgress
+        parentItem: page
+        component: Dialog {
+            objectName: "exportProgress"
+            anchors.centerIn: parent
+            modal: true
+            closePolicy: Popup.NoAutoClose
+            visible: page.state.exporting
+            title: "Экспорт"
+            width: Math.min(420, page.width - 32)
+            ColumnLayout {
+                width: parent.width
+                spacing: 12
+                Label {
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: page.state.exportTotal > 0
+                          ? "Получено записей: " + page.state.exportedCount + " из "
+                            + page.state.exportTotal
+                          : "Получение записей…"
+                    wrapMode: Text.Wrap
+                }
+                ProgressBar {
+                    Layout.fillWidth: true
+                    indeterminate: page.state.exportTotal <= 0
+                    value: page.state.exportTotal > 0
+                           ? page.state.exportedCount / page.state.exportTotal : 0
+                    Accessible.name: "Ход экспорта"
+                }
+            }
+            footer: Row {
+                layoutDirection: Qt.RightToLeft
+                padding: 16
+                Button {
+                    objectName: "cancelExport"
+                    text: "Отмена"
+                    flat: true
+                    Accessible.name: "Отменить экспорт (Esc)"
+                    onClicked: page.state.cancelExport()
+                }
             }
         }
     }
 
-    ConfirmDialog {
+    MadeOnce {
         id: removeDialog
-        objectName: "removeDialog"
-        confirmObjectName: "confirmRemove"
-        title: "Подтвердите удаление"
-        message: "Удалить " + (page.contracts ? "договор" : page.state.definition.singular) + "?"
-        onAccepted: page.state.requestRemove(page.pendingRemoval)
+        parentItem: page
+        component: ConfirmDialog {
+            objectName: "removeDialog"
+            confirmObjectName: "confirmRemove"
+            title: "Подтвердите удаление"
+            message: "Удалить " + (page.contracts ? "договор" : page.state.definition.singular) + "?"
+            onAccepted: page.state.requestRemove(page.pendingRemoval)
+        }
     }
 }

@@ -16,26 +16,33 @@ IconButton {
     Accessible.name: "Действия"
     ToolTip.visible: hovered
     ToolTip.text: "Действия"
-    onClicked: menu.open()
+    // The menu and its entries are made the first time it opens: a list has a button on every
+    // row.
+    onClicked: menu.get().open()
 
-    Menu {
+    MadeOnce {
         id: menu
-        y: button.height
-    }
-    Instantiator {
-        model: button.entries
-        delegate: MenuItem {
-            required property var modelData
-            text: modelData.text
-            enabled: modelData.enabled
-            Accessible.name: text
-            // Closed first: what the entry does may change the entries, and with them this item.
-            onTriggered: {
-                menu.close();
-                modelData.run();
+        parentItem: button
+        component: Menu {
+            id: made
+            y: button.height
+            Instantiator {
+                model: button.entries
+                delegate: MenuItem {
+                    required property var modelData
+                    text: modelData.text
+                    enabled: modelData.enabled
+                    Accessible.name: text
+                    // Closed first: what the entry does may change the entries, and with them
+                    // this item.
+                    onTriggered: {
+                        made.close();
+                        modelData.run();
+                    }
+                }
+                onObjectAdded: (index, object) => made.insertItem(index, object)
+                onObjectRemoved: (index, object) => made.removeItem(object)
             }
         }
-        onObjectAdded: (index, object) => menu.insertItem(index, object)
-        onObjectRemoved: (index, object) => menu.removeItem(object)
     }
 }

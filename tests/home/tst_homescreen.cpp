@@ -166,6 +166,8 @@ private Q_SLOTS:
         QVERIFY(view);
         QCOMPARE(child(view, "navigationRail")->isVisible(), rail);
         QCOMPARE(child(view, "menuButton")->isVisible(), !rail);
+        // A narrow window's drawer opens from its edge too: it is there from the start.
+        QCOMPARE(view->findChild<QObject *>(QStringLiteral("navigationDrawer")) != nullptr, !rail);
         QCOMPARE(view->property("extended").toBool(), extended);
         if (rail) {
             QCOMPARE(child(view, "navigationRail")->width(), extended ? 232.0 : 88.0);
@@ -292,12 +294,23 @@ private Q_SLOTS:
         view->setParentItem(window.contentItem());
         window.show();
         QSignalSpy opened(&home, &HomeScreenState::recordOpenedFromNotification);
+        // None is made before it is first asked for; each is opened as the screen opens it.
         const QStringList names{QStringLiteral("globalSearchDialog"),
             QStringLiteral("popupDeleteDialog"), QStringLiteral("navigationDrawer")};
+        for (const QString &name : names)
+            QVERIFY2(!view->findChild<QObject *>(name), qPrintable(name));
+        const auto openAs = [view](const QString &name) {
+            if (name == QLatin1String("popupDeleteDialog")) {
+                const QVariant popup = QVariantMap{{QStringLiteral("id"), 8}};
+                return QMetaObject::invokeMethod(view, "askPopupDelete", Q_ARG(QVariant, popup));
+            }
+            return QMetaObject::invokeMethod(
+                view, name == QLatin1String("globalSearchDialog") ? "openSearch" : "openDrawer");
+        };
         for (const QString &name : names) {
+            QVERIFY2(openAs(name), qPrintable(name));
             auto *popup = view->findChild<QObject *>(name);
             QVERIFY2(popup, qPrintable(name));
-            QVERIFY(QMetaObject::invokeMethod(popup, "open"));
             QTRY_VERIFY2(popup->property("opened").toBool(), qPrintable(name));
             m_notifications->setOpenedContractId(11);
             QTRY_VERIFY2(!popup->property("visible").toBool(), qPrintable(name));

@@ -508,14 +508,15 @@ private Q_SLOTS:
             R"({"data":{"items":[{"id":1,"name":"Анна"}],"total":1}})");
         QQuickItem *view = show(clientsDefinition(), 1000);
         QTRY_VERIFY(child(view, "rowTitle"));
-        QObject *progress = view->findChild<QObject *>(QStringLiteral("exportProgress"));
-        QVERIFY(progress);
-        QVERIFY(!progress->property("visible").toBool());
+        // Made for the first export only.
+        QVERIFY(!view->findChild<QObject *>(QStringLiteral("exportProgress")));
 
         m_service->neverAnswer(Get, QStringLiteral("/v1/clients"));
         QTemporaryDir dir;
         m_state->requestExport(
             QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.csv"))), QStringLiteral("csv"));
+        QObject *progress = view->findChild<QObject *>(QStringLiteral("exportProgress"));
+        QVERIFY(progress);
         QTRY_VERIFY(progress->property("visible").toBool());
         QObject *cancel = progress->findChild<QObject *>(QStringLiteral("cancelExport"));
         QVERIFY(cancel);
