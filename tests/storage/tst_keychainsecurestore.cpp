@@ -58,6 +58,27 @@ private Q_SLOTS:
         QCOMPARE(read(key), std::nullopt);
     }
 
+    // Operations started together end in the order they were started: the last write wins and
+    // a read started after it sees it, though each runs on the store's own thread.
+    void startedTogetherRunInOrder()
+    {
+        const QString key = QStringLiteral("tezo_api_token");
+        QCoro::Task<> first = m_store.write(key, QStringLiteral("first"));
+        QCoro::Task<> second = m_store.write(key, QStringLiteral("second"));
+        QCoro::Task<std::optional<QString>> readBack = m_store.read(key);
+        QCoro::Task<> removal = m_store.remove(key);
+        QCoro::Task<std::optional<QString>> readGone = m_store.read(key);
+        QVERIFY(succeeds(std::move(first)));
+        QVERIFY(succeeds(std::move(second)));
+        const auto seen = runTask(std::move(readBack), 20000);
+        QVERIFY(seen.finished && !seen.error);
+        QCOMPARE(*seen.value, std::optional<QString>(QStringLiteral("second")));
+        QVERIFY(succeeds(std::move(removal)));
+        const auto gone = runTask(std::move(readGone), 20000);
+        QVERIFY(gone.finished && !gone.error);
+        QCOMPARE(*gone.value, std::nullopt);
+    }
+
     void failsWithoutSecretService()
     {
         const auto readOutcome = runTask(m_store.read(QStringLiteral("tezo_api_token")), 30000);
