@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import TezoCrm.Ui
@@ -6,6 +7,7 @@ import TezoCrm.Records
 // The insurer's logo from the bundled images, or a business icon when there is none.
 Rectangle {
     id: logo
+    objectName: "insurerLogo"
 
     // The list model's companyId; 0 when the record names no insurer.
     property int companyId
@@ -24,11 +26,19 @@ Rectangle {
     Accessible.role: Accessible.Graphic
     Accessible.name: tip
 
-    HoverHandler { id: hover }
-    PlainToolTip {
-        objectName: "logoTip"
-        visible: hover.hovered && logo.tip.length > 0
-        text: logo.tip
+    // A tooltip is a whole popup: made the first time the pointer comes, not for every card.
+    HoverHandler {
+        id: hover
+        onHoveredChanged: if (hovered && logo.tip.length > 0) tipMaker.get()
+    }
+    MadeOnce {
+        id: tipMaker
+        parentItem: logo
+        component: PlainToolTip {
+            objectName: "logoTip"
+            visible: hover.hovered && logo.tip.length > 0
+            text: logo.tip
+        }
     }
 
     Image {

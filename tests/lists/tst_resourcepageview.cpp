@@ -249,6 +249,20 @@ private Q_SLOTS:
             QStringLiteral("ОСАГО №ХХХ 1"));
         QCOMPARE(child(view, "markBar")->property("color").value<QColor>(), QColor("#22A447"));
 
+        // The insurer's name shows over its logo while the pointer is there; the tooltip is
+        // made when the pointer first comes.
+        QQuickItem *logo = child(view, "insurerLogo");
+        QVERIFY(logo);
+        QVERIFY(!logo->findChild<QObject *>(QStringLiteral("logoTip")));
+        auto *window = view->window();
+        QTest::mouseMove(window, logo->mapToScene(QPointF(10, 10)).toPoint());
+        QObject *tip = nullptr;
+        QTRY_VERIFY((tip = logo->findChild<QObject *>(QStringLiteral("logoTip")))
+            && tip->property("visible").toBool());
+        QCOMPARE(tip->property("text").toString(), QStringLiteral("Страховая №1"));
+        QTest::mouseMove(window, QPoint(2, 2));
+        QTRY_VERIFY(!tip->property("visible").toBool());
+
         // Across the line the card changes its layout live.
         view->window()->setWidth(wide ? 1427 : 1428);
         QTRY_VERIFY(child(view, wide ? "narrowContract" : "wideContract"));
