@@ -94,6 +94,7 @@ struct Baseline {
     double topKb = -1; // the lean list before its scroll
     double kilobytes = -1; // the bare window; the lean list after its scroll
     QList<double> splitKb; // the lean list after its scroll: anonymous, files, shared
+    QList<double> heapKb; // and its allocator's blocks in use: main thread, other threads, large
 
     [[nodiscard]] bool complete() const { return frameMs.size() == 3 && kilobytes > 0; }
     [[nodiscard]] double medianMs() const { return frameMs.value(0); }
@@ -104,7 +105,7 @@ struct Baseline {
 Baseline measureBareWindow()
 {
     const auto report = baselineReport(QStringLiteral(BARE_BINARY), {QStringLiteral("--measure")});
-    return {report.value("frame-ms"), -1, report.value("rss-kb").value(0, -1), {}};
+    return {report.value("frame-ms"), -1, report.value("rss-kb").value(0, -1), {}, {}};
 }
 
 Baseline measureLeanList(int cards, qreal step)
@@ -114,7 +115,7 @@ Baseline measureLeanList(int cards, qreal step)
             QStringLiteral("--step"), QString::number(step)});
     const QList<double> scrolled = report.value("scrolled-kb");
     return {report.value("frame-ms"), report.value("top-kb").value(0, -1), scrolled.value(0, -1),
-        scrolled.mid(1)};
+        scrolled.mid(1), report.value("heap-kb")};
 }
 
 QCoro::Task<> readToken(SecureStore *store, std::optional<QString> *token, bool *done)
@@ -265,6 +266,7 @@ int main(int argc, char *argv[])
     const QList<double> frames = scroll.frameMilliseconds();
     settle(2s);
     const BenchMeasures::Resident scrolledSplit = BenchMeasures::residentSplit();
+    const BenchMeasures::HeapInUse scrolledHeap = BenchMeasures::heapInUse();
     const qint64 scrolledKb = scrolledSplit.total;
     const int loadedAfter = page->model()->count();
 
@@ -347,6 +349,16 @@ int main(int argc, char *argv[])
                .arg(lean.splitKb.value(0) / 1024, 0, 'f', 1)
                .arg(lean.splitKb.value(1) / 1024, 0, 'f', 1)
                .arg(lean.splitKb.value(2) / 1024, 0, 'f', 1)
+        << Qt::endl
+        << QStringLiteral("allocated and in use after the scroll, main thread / other threads "
+                          "(the render thread) / large blocks: app %1 / %2 / %3 MB, lean list "
+                          "%4 / %5 / %6 MB")
+               .arg(megabytes(scrolledHeap.mainThread), 0, 'f', 1)
+               .arg(megabytes(scrolledHeap.otherThreads), 0, 'f', 1)
+               .arg(megabytes(scrolledHeap.largeBlocks), 0, 'f', 1)
+               .arg(lean.heapKb.value(0, -1) / 1024, 0, 'f', 1)
+               .arg(lean.heapKb.value(1, -1) / 1024, 0, 'f', 1)
+               .arg(lean.heapKb.value(2, -1) / 1024, 0, 'f', 1)
         << Qt::endl
         << QStringLiteral("memory after the scroll: app above the lean list: %1 MB (goal <= %2 "
                           "MB: %3)")

@@ -6,7 +6,8 @@
 //     the list made with its cards; two seconds later "top-kb <kilobytes>"; then it scrolls by
 //     the step at every frame until the last card is in view, as the program's list is
 //     scrolled, and prints "frame-ms <median> <p95> <worst>" and, two seconds later,
-//     "scrolled-kb <kilobytes> <anonymous> <files> <shared>".
+//     "scrolled-kb <kilobytes> <anonymous> <files> <shared>" and the allocator's blocks in use
+//     then, "heap-kb <main thread> <other threads> <large blocks>".
 //   bench_lean_list --make [--cards 50] [--times 5]
 //     in the window already shown, the list made from nothing, timed to the first frame
 //     swapped after it, then taken away again, that many times: "make-ms <first> <median>".
@@ -55,6 +56,9 @@ int scroll(QQuickWindow *window, int cards, qreal step)
     std::printf("scrolled-kb %lld %lld %lld %lld\n", static_cast<long long>(resident.total),
         static_cast<long long>(resident.anonymous), static_cast<long long>(resident.files),
         static_cast<long long>(resident.shared));
+    const BenchMeasures::HeapInUse heap = BenchMeasures::heapInUse();
+    std::printf("heap-kb %lld %lld %lld\n", static_cast<long long>(heap.mainThread),
+        static_cast<long long>(heap.otherThreads), static_cast<long long>(heap.largeBlocks));
     return 0;
 }
 

@@ -8,6 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace BenchMeasures {
 
@@ -39,6 +46,58 @@ Resident residentSplit()
         if (field) *field = line.mid(colon + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return resident;
+}
+
+namespace {
+
+// The number in attribute="…" of the first element at or after from that carries it, or -1.
+qint64 attributeNumber(const QByteArray &xml, qsizetype from, qsizetype to, const QByteArray &tag)
+{
+    const qsizetype at = xml.indexOf(tag, from);
+    if (at < 0 || at >= to) return -1;
+    const qsizetype sizeAt = xml.indexOf("size=\"", at);
+    if (sizeAt < 0) return -1;
+    const qsizetype start = sizeAt + 6;
+    return xml.mid(start, xml.indexOf('"', start) - start).toLongLong();
+}
+
+} // namespace
+
+HeapInUse heapInUse()
+{
+    HeapInUse use;
+#ifdef __GLIBC__
+    char *buffer = nullptr;
+    std::size_t length = 0;
+    FILE *stream = open_memstream(&buffer, &length);
+    if (!stream) return use;
+    const bool written = malloc_info(0, stream) == 0;
+    std::fclose(stream);
+    const std::unique_ptr<char, decltype(&std::free)> owned(buffer, &std::free);
+    if (!written) return use;
+    const QByteArray xml(buffer, qsizetype(length));
+
+    // <malloc version="1"><heap nr="0">… <total type="fast" … size="…"/><total type="rest" …/>
+    // … <system type="current" size="…"/> …</heap> … </malloc>; after the heaps, the totals,
+    // among them <total type="mmap" count="…" size="…"/>.
+    use.mainThread = 0;
+    use.otherThreads = 0;
+    qsizetype afterHeaps = 0;
+    for (qsizetype at = xml.indexOf("<heap nr=\""); at >= 0; at = xml.indexOf("<heap nr=\"", at)) {
+        const bool main = xml.mid(at + 10, 2) == "0\"";
+        const qsizetype end = xml.indexOf("</heap>", at);
+        if (end < 0) return {};
+        const qint64 system = attributeNumber(xml, at, end, "<system type=\"current\"");
+        const qint64 fast = attributeNumber(xml, at, end, "<total type=\"fast\"");
+        const qint64 rest = attributeNumber(xml, at, end, "<total type=\"rest\"");
+        if (system < 0 || fast < 0 || rest < 0) return {};
+        (main ? use.mainThread : use.otherThreads) += (system - fast - rest) / 1024;
+        at = afterHeaps = end;
+    }
+    const qint64 mapped = attributeNumber(xml, afterHeaps, xml.size(), "<total type=\"mmap\"");
+    use.largeBlocks = mapped < 0 ? -1 : mapped / 1024;
+#endif
+    return use;
 }
 
 qint64 residentKilobytes()

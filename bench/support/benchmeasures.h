@@ -36,6 +36,17 @@ struct Resident {
 };
 [[nodiscard]] Resident residentSplit();
 
+// What the C library's allocator holds in use, in kilobytes (-1 where it cannot say): blocks of
+// the main thread's heap (the window's objects, the models, QML), of the other threads' heaps
+// (above all the render thread's: the software renderer's shaders, buffers and textures), and
+// the large blocks it maps one by one. Free blocks kept for reuse are not counted.
+struct HeapInUse {
+    qint64 mainThread = -1;
+    qint64 otherThreads = -1;
+    qint64 largeBlocks = -1;
+};
+[[nodiscard]] HeapInUse heapInUse();
+
 // The machine's load average over the last minute, as /proc/loadavg gives it ("?" without it):
 // printed beside results so that a run on a busy machine shows as one.
 [[nodiscard]] QString loadAverage();
