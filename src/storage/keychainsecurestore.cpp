@@ -1,5 +1,6 @@
 #include "keychainsecurestore.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QPromise>
@@ -41,6 +42,17 @@ private:
     }
     ~KeyringThread()
     {
+        // What the keyring library left waiting for this thread (its own completion callbacks)
+        // is handled before the thread ends: dropped with the thread's main context, the memory
+        // those callbacks free would be lost.
+        QMetaObject::invokeMethod(
+            m_context,
+            [] {
+                QAbstractEventDispatcher *dispatcher = QThread::currentThread()->eventDispatcher();
+                int rounds = 0;
+                while (rounds++ < 10 && dispatcher->processEvents(QEventLoop::AllEvents)) { }
+            },
+            Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
         delete m_context;
