@@ -187,6 +187,18 @@ private Q_SLOTS:
         QCOMPARE(savedContract.value(QStringLiteral("amount")).toDouble(), 12500.0);
         QCOMPARE(savedContract.value(QStringLiteral("percent")).toDouble(), 15.0);
         QCOMPARE(savedContract.value(QStringLiteral("amount_percent")).toDouble(), 1875.0);
+
+        // Narrowed to where the rail gives way to the drawer, the list's row keeps its
+        // add button whole.
+        window->resize(1024, 700);
+        QTest::qWait(50);
+        window->resize(800, 700);
+        QQuickItem *add = awaitItem(scene, "addButton");
+        const QQuickItem *menu = awaitItem(scene, "pageMenu");
+        const auto *addLabel = add->property("contentItem").value<QQuickItem *>();
+        QTRY_VERIFY(add->window()->width() == 800 && add->width() >= add->implicitWidth()
+            && add->x() + add->width() <= menu->x() && !addLabel->property("truncated").toBool());
+        window->resize(1400, 900);
     }
 
     // The agent brings policies in from a spreadsheet through the contracts' menu: the columns

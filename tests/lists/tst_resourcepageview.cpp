@@ -269,6 +269,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!child(view, wide ? "wideContract" : "narrowContract"));
     }
 
+    // The add button keeps its whole word from 720 pixels, a bare "+" below; the search field
+    // gives way, and nothing in the row is cut.
+    void addButtonByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1400") << 1400 << QStringLiteral("+  Добавить");
+        QTest::newRow("800") << 800 << QStringLiteral("+  Добавить");
+        QTest::newRow("720") << 720 << QStringLiteral("+  Добавить");
+        QTest::newRow("719") << 719 << QStringLiteral("+");
+        QTest::newRow("360") << 360 << QStringLiteral("+");
+    }
+
+    void addButtonByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        m_service->onJson(
+            Get, QStringLiteral("/v1/clients"), 200, R"({"data":{"items":[],"total":0}})");
+        QQuickItem *view = show(clientsDefinition(), width);
+        QTRY_COMPARE(view->width(), qreal(width));
+        QQuickItem *button = child(view, "addButton");
+        QVERIFY(button);
+        QTRY_COMPARE(button->property("text").toString(), text);
+        auto *label = button->property("contentItem").value<QQuickItem *>();
+        QVERIFY(label);
+        QTRY_VERIFY(button->width() > 0);
+        QVERIFY2(
+            !label->property("truncated").toBool(), qPrintable(label->property("text").toString()));
+        QVERIFY(button->width() >= button->implicitWidth());
+        const QQuickItem *menu = child(view, "pageMenu");
+        QVERIFY(menu->mapToItem(view, QPointF(menu->width(), 0)).x() <= view->width());
+    }
+
     void emptyAndFailed()
     {
         m_service->onJson(
