@@ -20,6 +20,8 @@ QtObject {
     readonly property color hoverTint: tint(brand, 0.03)
     // A faint shade of it behind a plain control under the pointer.
     readonly property color shade: "#000000"
+    // The light Material style's ripple: a control under the pointer, focused or pressed.
+    readonly property color ripple: "#10000000"
 
     // Colours that carry meaning. Good: paid, renewed, done. Bad: deletion, unpaid, overdue.
     // Caution: a mark not yet set, a warning in a form, an important task.

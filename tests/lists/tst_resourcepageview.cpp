@@ -7,6 +7,7 @@
 #include "signedinclient.h"
 #include "taskrunner.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QFile>
 #include <QJsonArray>
@@ -267,6 +268,24 @@ private Q_SLOTS:
         view->window()->setWidth(wide ? 1427 : 1428);
         QTRY_VERIFY(child(view, wide ? "narrowContract" : "wideContract"));
         QTRY_VERIFY(!child(view, wide ? "wideContract" : "narrowContract"));
+
+        // The actions are focusable buttons named by their tips; a click runs one.
+        QQuickItem *actions = child(view, wide ? "contractActions" : "contractActionsWide");
+        QVERIFY(actions);
+        QQuickItem *edit = nullptr;
+        for (QQuickItem *button : actions->childItems()) {
+            if (button->property("tip").toString() == QStringLiteral("Изменить")) edit = button;
+        }
+        QVERIFY(edit);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(edit);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Изменить"));
+        QVERIFY(accessible->state().focusable);
+        QTRY_VERIFY(edit->width() > 0);
+        QTest::mouseClick(
+            window, Qt::LeftButton, {}, edit->mapToScene(QPointF(edit->width() / 2, 24)).toPoint());
+        QTRY_VERIFY(m_state->editor());
     }
 
     // The add button keeps its whole word from 720 pixels, a bare "+" below; the search field
