@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -46,11 +47,21 @@ QVariantMap RecordListModel::recordWithId(const QVariant &id) const
     return {};
 }
 
-const QVariantMap &RecordListModel::recordAt(int row) const
+QVariantMap RecordListModel::recordAt(int row) const
 {
-    std::optional<QVariantMap> &map = m_maps[std::size_t(row)];
-    if (!map) map = m_records.at(row).toObject().toVariantMap();
-    return *map;
+    for (const RowMap &cached : m_maps) {
+        if (cached.row == row) return cached.map;
+    }
+    RowMap &cached = m_maps.at(m_nextMap);
+    m_nextMap = (m_nextMap + 1) % m_maps.size();
+    cached.row = row;
+    cached.map = m_records.at(row).toObject().toVariantMap();
+    return cached.map;
+}
+
+void RecordListModel::forgetMaps()
+{
+    m_maps.fill({});
 }
 
 bool RecordListModel::anyOffline() const
@@ -111,7 +122,7 @@ bool RecordListModel::updateKeptRows(
         if (afterSet.contains(before.at(row))) continue;
         beginRemoveRows(QModelIndex(), row, row);
         m_records.removeAt(row);
-        m_maps.erase(m_maps.begin() + row);
+        forgetMaps();
         m_ids.remove(before.at(row));
         endRemoveRows();
     }
@@ -120,7 +131,7 @@ bool RecordListModel::updateKeptRows(
         if (!beforeSet.contains(after.at(row))) {
             beginInsertRows(QModelIndex(), row, row);
             m_records.insert(row, record);
-            m_maps.insert(m_maps.begin() + row, std::nullopt);
+            forgetMaps();
             m_ids.insert(after.at(row));
             endInsertRows();
         } else if (m_records.at(row) != record) {
@@ -139,7 +150,7 @@ bool RecordListModel::updateKeptRows(
 void RecordListModel::replaceRow(int row, const QJsonValue &record)
 {
     m_records.replace(row, record);
-    m_maps[std::size_t(row)].reset();
+    forgetMaps();
     Q_EMIT dataChanged(index(row), index(row));
 }
 
@@ -167,7 +178,7 @@ void RecordListModel::rebuild()
     m_records = m_keptCreates;
     for (const auto &record : std::as_const(m_service))
         m_records.append(withKept(record));
-    m_maps.assign(std::size_t(m_records.size()), std::nullopt);
+    forgetMaps();
     m_ids.clear();
     for (const auto &record : std::as_const(m_records)) {
         m_ids.insert(idText(record));
@@ -194,7 +205,6 @@ void RecordListModel::appendNew(const QJsonArray &records)
         m_service.append(record);
         m_records.append(withKept(record));
     }
-    m_maps.resize(std::size_t(m_records.size()));
     endInsertRows();
     Q_EMIT countChanged();
 }
@@ -207,7 +217,7 @@ int RecordListModel::rowCount(const QModelIndex &parent) const
 QVariant RecordListModel::data(const QModelIndex &index, int role) const
 {
     Q_ASSERT(checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid));
-    const QVariantMap &record = recordAt(index.row());
+    const QVariantMap record = recordAt(index.row());
     switch (role) {
     case RecordRole:
         return record;

@@ -11,8 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
-#include <optional>
-#include <vector>
+#include <array>
 
 // The records of one list page, in order. A new first page replaces the rows; a further page
 // is appended with beginInsertRows, so rows already shown are never rebuilt. Each row gives
@@ -106,7 +105,8 @@ private:
     ResourceDefinition m_definition;
     QDateTime m_now;
     qint64 m_focusId = 0;
-    [[nodiscard]] const QVariantMap &recordAt(int row) const;
+    [[nodiscard]] QVariantMap recordAt(int row) const;
+    void forgetMaps();
 
     // A service record with the kept values over it, when there are any.
     [[nodiscard]] QJsonValue withKept(const QJsonValue &record) const;
@@ -121,7 +121,14 @@ private:
     QJsonArray m_keptCreates;
     QHash<QString, QJsonObject> m_keptUpdates; // kept values by record id text
     QJsonArray m_records; // the rows: m_keptCreates, then m_service with the kept values
-    // The rows' records as the views read them, made on first use.
-    mutable std::vector<std::optional<QVariantMap>> m_maps;
+    // The records of the rows read last, as the views read them. A view reads a row's roles
+    // one after another, so a few maps spare most conversions; a map kept for every row ever
+    // shown held a scrolled list's records a second time, in the costlier form.
+    struct RowMap {
+        int row = -1;
+        QVariantMap map;
+    };
+    mutable std::array<RowMap, 8> m_maps;
+    mutable std::size_t m_nextMap = 0;
     QSet<QString> m_ids; // id texts of the records in the list
 };
