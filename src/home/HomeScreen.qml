@@ -13,7 +13,9 @@ Rectangle {
     id: screen
 
     required property HomeScreenState home
-    readonly property bool wide: width >= 900
+    // The width from which the rail shows.
+    readonly property int railFrom: 900
+    readonly property bool wide: width >= railFrom
     readonly property bool extended: width >= 1200
 
     color: Theme.background
@@ -162,13 +164,17 @@ Rectangle {
         }
     }
 
+    // The page's place beside the rail, from the screen's width alone. Anchored to the rail
+    // on one side and to the screen on the other, a window narrowed across the rail's line
+    // gave the page the screen's new width less the rail's for a moment, and a page that
+    // changes its layout when narrow kept sizes from that moment.
     Loader {
         id: page
         objectName: "pageLoader"
         anchors.top: bar.bottom
-        anchors.left: rail.visible ? rail.right : parent.left
-        anchors.right: parent.right
         anchors.bottom: parent.bottom
+        x: screen.width >= screen.railFrom ? rail.width : 0
+        width: screen.width - (screen.width >= screen.railFrom ? rail.width : 0)
     }
 
     // Made while it holds cards.

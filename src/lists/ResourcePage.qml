@@ -22,14 +22,7 @@ Item {
     readonly property int kind: state.definition.kind
     readonly property bool planner: kind === RecordKind.Planner
     readonly property bool contracts: kind === RecordKind.Contracts
-    // Follows the width once a resize has settled: a window narrowed across the navigation
-    // rail's line makes the page narrow for a moment and then wide again, and the row's layout
-    // kept the sizes of that moment (the add button cut to "+ До…" over the menu button).
-    property bool narrow: width < 720
-    Binding on narrow {
-        value: page.width < 720
-        delayed: true
-    }
+    readonly property bool narrow: width < 720
     property string pendingRemovalTitle
     readonly property Component pagingRow: Qt.createComponent("PagingRow.qml")
     property var pendingRemoval: ({})

@@ -311,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view->width(), qreal(width));
         QQuickItem *button = child(view, "addButton");
         QVERIFY(button);
-        QTRY_COMPARE(button->property("text").toString(), text);
+        QCOMPARE(button->property("text").toString(), text);
         auto *label = button->property("contentItem").value<QQuickItem *>();
         QVERIFY(label);
         QTRY_VERIFY(button->width() > 0);
